@@ -1,0 +1,25 @@
+#include "EqSnapshot.h"
+
+#include <cstddef>
+#include <type_traits>
+
+static_assert (std::is_trivially_copyable_v<EqSnapshot>);
+static_assert (offsetof (EqSnapshot, hash) == 4 * (7 + EqSnapshot::numBands + 2
+                                                   + EqSnapshot::numSections * EqSnapshot::numCoefficients),
+               "the hashed fields must be packed without padding");
+
+std::uint32_t fnv1a32 (const void* data, std::size_t numBytes) noexcept
+{
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    std::uint32_t h = 0x811C9DC5u;
+
+    for (std::size_t i = 0; i < numBytes; ++i)
+        h = (h ^ bytes[i]) * 16777619u;
+
+    return h;
+}
+
+std::uint32_t snapshotHash (const EqSnapshot& snapshot) noexcept
+{
+    return fnv1a32 (&snapshot, offsetof (EqSnapshot, hash));
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+/** Everything the engine multiplies with, built from the parameters on the audio thread.
+
+    The layout is fixed: the hash covers every byte before it, in memory order,
+    so the record must stay free of padding.
+*/
+struct EqSnapshot
+{
+    static constexpr int numSections = 8;
+    static constexpr int numBands = 6;
+    static constexpr int numCoefficients = 5;
+
+    /** The bytes "EQSN" in memory order. */
+    static constexpr std::uint32_t validTag = 0x4e535145u;
+
+    std::uint32_t tag;
+    std::int32_t bypass;
+    std::int32_t phase;
+    std::int32_t filtersOn;
+    std::int32_t highPassOn;
+    std::int32_t lowPassOn;
+    std::int32_t eqOn;
+    std::array<std::int32_t, numBands> bandOn;
+    float inputGain;
+    float outputGain;
+
+    /** Per section in chain order: b0, b1, b2, a1, a2, normalised by a0. */
+    std::array<std::array<float, numCoefficients>, numSections> coefficients;
+    std::uint32_t hash;
+};
+
+/** 32-bit FNV-1a over a run of bytes. */
+std::uint32_t fnv1a32 (const void* data, std::size_t numBytes) noexcept;
+
+/** 32-bit FNV-1a over the bytes of the record that precede its hash field. */
+std::uint32_t snapshotHash (const EqSnapshot& snapshot) noexcept;

@@ -1,0 +1,245 @@
+#include "processor/Parameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+namespace
+{
+const juce::String lv2Uri = "https://brimvane.com/plugins/rv-eq";
+
+/** Loads the plug-in from the build tree the way a host finds it on disk. */
+std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (const juce::String& formatName,
+                                                            double sampleRate = 48000.0,
+                                                            int blockSize = 512)
+{
+    juce::AudioPluginFormatManager manager;
+    manager.addDefaultFormats();
+
+    for (auto* format : manager.getFormats())
+    {
+        if (format->getName() != formatName)
+            continue;
+
+        juce::OwnedArray<juce::PluginDescription> types;
+
+        if (formatName == "LV2")
+        {
+            const auto bundleFolder = juce::File (RVEQ_LV2_PATH).getParentDirectory();
+            for (const auto& uri : format->searchPathsForPlugins (juce::FileSearchPath (bundleFolder.getFullPathName()), false))
+                format->findAllTypesForFile (types, uri);
+        }
+        else
+        {
+            format->findAllTypesForFile (types, RVEQ_VST3_PATH);
+        }
+
+        if (types.size() != 1)
+            return {};
+
+        juce::String error;
+        return manager.createPluginInstance (*types[0], sampleRate, blockSize, error);
+    }
+
+    return {};
+}
+
+/** How the format identifies one of our parameters to the host. */
+juce::String hostedIdFor (const juce::String& formatName, const juce::String& id)
+{
+    if (formatName == "VST3")
+        return juce::String (id.hashCode() & 0x7fffffff);
+
+    return "des:" + lv2Uri + ":" + id;
+}
+
+/** A plain value as the format's host normalises it: VST3 carries the skew, LV2 plain ranges mapped linearly. */
+float hostNormalised (const juce::String& formatName, const ParameterDefinition& definition, float plain)
+{
+    if (formatName == "VST3")
+        return juce::NormalisableRange<float> (definition.minimum, definition.maximum, definition.step, definition.skew)
+            .convertTo0to1 (plain);
+
+    return (plain - definition.minimum) / (definition.maximum - definition.minimum);
+}
+
+std::map<juce::String, juce::HostedAudioProcessorParameter*> hostedParametersById (juce::AudioPluginInstance& instance)
+{
+    std::map<juce::String, juce::HostedAudioProcessorParameter*> result;
+
+    for (int i = 0; i < instance.getParameters().size(); ++i)
+        if (auto* parameter = instance.getHostedParameter (i))
+            result[parameter->getParameterID()] = parameter;
+
+    return result;
+}
+
+void processBlock (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer)
+{
+    juce::MidiBuffer midi;
+    instance.processBlock (buffer, midi);
+}
+
+class HostedPlugin : public ::testing::TestWithParam<const char*>
+{
+protected:
+    juce::String formatName { GetParam() };
+};
+} // namespace
+
+TEST_P (HostedPlugin, DescribesItselfAsAStereoEffect)
+{
+    const auto instance = loadBuiltPlugin (formatName);
+    ASSERT_NE (instance, nullptr);
+
+    const auto description = instance->getPluginDescription();
+    EXPECT_EQ (description.name, "RV-EQ");
+    EXPECT_EQ (description.manufacturerName, "Brimvane");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_EQ (description.numInputChannels, 2);
+    EXPECT_EQ (description.numOutputChannels, 2);
+
+    if (formatName == "VST3")
+    {
+        EXPECT_EQ (description.version, "1.0.0");
+        EXPECT_EQ (description.category, "Fx|EQ");
+    }
+}
+
+TEST_P (HostedPlugin, PublishesEveryParameterWithItsNameAndDefault)
+{
+    const auto instance = loadBuiltPlugin (formatName);
+    ASSERT_NE (instance, nullptr);
+    const auto hosted = hostedParametersById (*instance);
+
+    for (const auto& definition : ParameterTable::entries)
+    {
+        SCOPED_TRACE (definition.id);
+        const auto found = hosted.find (hostedIdFor (formatName, definition.id));
+        ASSERT_NE (found, hosted.end());
+        EXPECT_EQ (found->second->getName (100), definition.name);
+
+        EXPECT_NEAR (found->second->getDefaultValue(), hostNormalised (formatName, definition, definition.defaultValue), 1e-5f);
+    }
+
+    if (formatName == "VST3")
+    {
+        // The host lists the table's order, then the wrapper's own bypass switch.
+        const auto& parameters = instance->getParameters();
+        ASSERT_EQ (parameters.size(), (int) ParameterTable::entries.size() + 1);
+
+        for (size_t i = 0; i < ParameterTable::entries.size(); ++i)
+        {
+            const auto& definition = ParameterTable::entries[i];
+            EXPECT_EQ (parameters[(int) i]->getName (100), definition.name);
+            EXPECT_EQ (parameters[(int) i]->isAutomatable(), definition.kind != ParameterKind::meter) << definition.id;
+        }
+
+        EXPECT_EQ (instance->getBypassParameter(), parameters.getLast());
+    }
+}
+
+TEST_P (HostedPlugin, AcceptsMonoAndStereoOnly)
+{
+    const auto instance = loadBuiltPlugin (formatName);
+    ASSERT_NE (instance, nullptr);
+
+    struct Case
+    {
+        juce::AudioChannelSet input, output;
+        bool accepted;
+    };
+
+    const Case cases[] = {
+        { juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), true },
+        { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), true },
+        { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono(), false },
+        { juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1(), false },
+    };
+
+    // An LV2 host fixes the ports in the bundle's metadata, so only VST3 negotiates.
+    if (formatName != "VST3")
+        GTEST_SKIP() << "LV2 ports are fixed by the bundle";
+
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.input);
+        layout.outputBuses.add (c.output);
+        EXPECT_EQ (instance->checkBusesLayoutSupported (layout), c.accepted)
+            << c.input.getDescription() << " -> " << c.output.getDescription();
+    }
+}
+
+TEST_P (HostedPlugin, SessionStateRestoresInAnotherInstance)
+{
+    const auto source = loadBuiltPlugin (formatName);
+    const auto target = loadBuiltPlugin (formatName);
+    ASSERT_NE (source, nullptr);
+    ASSERT_NE (target, nullptr);
+
+    source->prepareToPlay (48000.0, 512);
+    auto sourceParameters = hostedParametersById (*source);
+    juce::Random random (17);
+    std::map<juce::String, float> expected;
+
+    // Values on each control's grid, so that the plug-in's snapping leaves them alone.
+    for (int i = 0; i < ParameterTable::numControls; ++i)
+    {
+        const auto& definition = ParameterTable::entries[(size_t) i];
+        const auto steps = std::round ((definition.maximum - definition.minimum) / definition.step);
+        const auto plain = definition.minimum + definition.step * std::round (random.nextFloat() * steps);
+        const auto hostedId = hostedIdFor (formatName, definition.id);
+        expected[hostedId] = hostNormalised (formatName, definition, plain);
+        sourceParameters.at (hostedId)->setValueNotifyingHost (expected[hostedId]);
+    }
+
+    // Hosts deliver parameter changes with the audio.
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    processBlock (*source, buffer);
+
+    juce::MemoryBlock session;
+    source->getStateInformation (session);
+    target->prepareToPlay (48000.0, 512);
+    target->setStateInformation (session.getData(), (int) session.getSize());
+    processBlock (*target, buffer);
+
+    const auto targetParameters = hostedParametersById (*target);
+    for (int i = 0; i < ParameterTable::numControls; ++i)
+    {
+        const auto hostedId = hostedIdFor (formatName, ParameterTable::entries[(size_t) i].id);
+        EXPECT_NEAR (targetParameters.at (hostedId)->getValue(), expected.at (hostedId), 1e-5f)
+            << ParameterTable::entries[(size_t) i].id;
+    }
+}
+
+TEST_P (HostedPlugin, DefaultSettingsPassAudioUnchanged)
+{
+    const auto instance = loadBuiltPlugin (formatName, 44100.0, 256);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (44100.0, 256);
+
+    juce::Random random (23);
+    for (int block = 0; block < 8; ++block)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+
+        const juce::AudioBuffer<float> input (buffer);
+        processBlock (*instance, buffer);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                ASSERT_EQ (buffer.getSample (c, i), input.getSample (c, i)) << "block " << block;
+    }
+
+    instance->releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values ("VST3", "LV2"));

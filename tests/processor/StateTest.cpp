@@ -1,0 +1,265 @@
+#include "ProcessorTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using namespace testing_helpers;
+
+namespace
+{
+juce::String document (const juce::String& body, const juce::String& rootTag = "RVEQState")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<" + rootTag + ">" + body + "</" + rootTag + ">";
+}
+
+juce::String param (const juce::String& id, const juce::String& value)
+{
+    return "<PARAM id=\"" + id + "\" value=\"" + value + "\"/>";
+}
+
+/** A processor with every parameter moved off its default, so that any restore shows. */
+void moveEveryParameter (RVEQAudioProcessor& processor, juce::Random& random)
+{
+    for (const auto& definition : ParameterTable::entries)
+        processor.getParameterTree().getParameter (definition.id)->setValueNotifyingHost (random.nextFloat());
+}
+
+std::unique_ptr<juce::XmlElement> blobXml (const juce::MemoryBlock& blob)
+{
+    return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+}
+} // namespace
+
+TEST (State, FreshBlobHasTheFrameworkLayoutAndEveryDefault)
+{
+    RVEQAudioProcessor processor;
+    const auto blob = saveState (processor);
+    const auto* bytes = static_cast<const char*> (blob.getData());
+
+    ASSERT_GT (blob.getSize(), 9u);
+    EXPECT_EQ (juce::String (bytes, 4), "VC2!");
+    EXPECT_EQ ((size_t) juce::ByteOrder::littleEndianInt (bytes + 4), blob.getSize() - 9);
+    EXPECT_EQ (bytes[blob.getSize() - 1], 0);
+
+    const auto xml = blobXml (blob);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "RVEQState");
+    EXPECT_EQ (xml->getNumAttributes(), 0);
+    EXPECT_EQ (xml->getNumChildElements(), (int) ParameterTable::entries.size());
+
+    for (const auto& definition : ParameterTable::entries)
+    {
+        const auto* child = xml->getChildByAttribute ("id", definition.id);
+        ASSERT_NE (child, nullptr) << definition.id;
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        EXPECT_FLOAT_EQ ((float) child->getDoubleAttribute ("value"), definition.defaultValue) << definition.id;
+    }
+}
+
+TEST (State, RoundTripRestoresEveryParameter)
+{
+    juce::Random random (7);
+    RVEQAudioProcessor source;
+    moveEveryParameter (source, random);
+
+    RVEQAudioProcessor target;
+    restoreState (target, saveState (source));
+    EXPECT_EQ (allPlainValues (target), allPlainValues (source));
+
+    // And a fresh instance's blob puts everything back to the defaults.
+    RVEQAudioProcessor fresh;
+    restoreState (target, saveState (fresh));
+    EXPECT_EQ (allPlainValues (target), allPlainValues (fresh));
+}
+
+TEST (State, UnusableBlobsChangeNothing)
+{
+    const auto valid = document (param ("mid1Gain", "6"));
+    const auto validBlob = makeBlob (valid);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock blob;
+    };
+
+    auto wrongMagic = validBlob;
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+
+    const Case cases[] = {
+        { "empty", {} },
+        { "shorter than the header", juce::MemoryBlock (validBlob.getData(), 5) },
+        { "header only", juce::MemoryBlock (validBlob.getData(), 8) },
+        { "wrong magic", wrongMagic },
+        { "zero length field", makeBlob (valid, 0) },
+        { "negative length field", makeBlob (valid, -5) },
+        { "not XML", makeBlob ("this is not a document") },
+        { "document cut short by the data", juce::MemoryBlock (validBlob.getData(), validBlob.getSize() - 20) },
+        { "document cut short by the length field", makeBlob (valid, valid.getNumBytesAsUTF8() - 12) },
+        { "another plug-in's root", makeBlob (document (param ("mid1Gain", "6"), "OtherState")) },
+    };
+
+    juce::Random random (3);
+    RVEQAudioProcessor processor;
+    moveEveryParameter (processor, random);
+    const auto before = allPlainValues (processor);
+
+    for (const auto& c : cases)
+    {
+        restoreState (processor, c.blob);
+        EXPECT_EQ (allPlainValues (processor), before) << c.name;
+    }
+}
+
+TEST (State, LengthFieldBoundsTheTextThatIsRead)
+{
+    const auto text = document (param ("mid1Gain", "6")) + "\r\n   ";
+
+    struct Case
+    {
+        const char* name;
+        juce::int32 lengthField;
+    };
+
+    const Case cases[] = {
+        { "length beyond the data", (juce::int32) text.getNumBytesAsUTF8() + 1000 },
+        { "length cutting only trailing whitespace", (juce::int32) text.getNumBytesAsUTF8() - 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        RVEQAudioProcessor processor;
+        restoreState (processor, makeBlob (text, c.lengthField));
+        EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::mid1Gain), 6.0f) << c.name;
+    }
+}
+
+TEST (State, PartialAndUnusualDocuments)
+{
+    juce::Random random (11);
+    RVEQAudioProcessor processor;
+    moveEveryParameter (processor, random);
+    const auto before = allPlainValues (processor);
+
+    // Root tag compared without regard to case; unnamed parameters keep their values;
+    // out-of-range values end at the range; a missing value means the default.
+    restoreState (processor,
+                  makeBlob (document (param ("mid1Gain", "6.5") + param ("highFreq", "90000")
+                                          + param ("lowPass", "-3") + "<PARAM id=\"mid2Q\"/>"
+                                          + param ("notAParameter", "42"),
+                                      "rveqstate")));
+
+    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::mid1Gain), 6.5f);
+    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::highFreq), 22000.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::lowPass), 2000.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::mid2Q), 2.0f);
+
+    const auto after = allPlainValues (processor);
+    for (size_t i = 0; i < ParameterTable::entries.size(); ++i)
+    {
+        const juce::String id (ParameterTable::entries[i].id);
+        if (id != "mid1Gain" && id != "highFreq" && id != "lowPass" && id != "mid2Q")
+        {
+            EXPECT_EQ (after[i], before[i]) << id;
+        }
+    }
+
+    // The unknown child survives into the next save.
+    const auto xml = blobXml (saveState (processor));
+    ASSERT_NE (xml, nullptr);
+    const auto* unknown = xml->getChildByAttribute ("id", "notAParameter");
+    ASSERT_NE (unknown, nullptr);
+    EXPECT_EQ (unknown->getIntAttribute ("value"), 42);
+}
+
+TEST (State, NotANumberRestoresAsTheDefault)
+{
+    RVEQAudioProcessor processor;
+    setPlainValue (processor, ParameterIds::outputGain, 9.0f);
+    setPlainValue (processor, ParameterIds::mid1Freq, 5000.0f);
+    setPlainValue (processor, ParameterIds::eqOn, 1.0f);
+
+    restoreState (processor,
+                  makeBlob (document (param ("outputGain", "nan") + param ("mid1Freq", "inf")
+                                      + param ("eqOn", "-nan") + param ("lowGain", "3"))));
+
+    EXPECT_EQ (plainValue (processor, ParameterIds::outputGain), 0.0f);
+    EXPECT_EQ (plainValue (processor, ParameterIds::mid1Freq), 6000.0f); // infinity is merely out of range
+    EXPECT_EQ (plainValue (processor, ParameterIds::eqOn), 0.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::lowGain), 3.0f);
+}
+
+TEST (State, EditorSizeTravelsWithTheState)
+{
+    RVEQAudioProcessor processor;
+    EXPECT_EQ (blobXml (saveState (processor))->getNumAttributes(), 0);
+
+    // What the editor does when it is resized.
+    processor.getParameterTree().state.setProperty ("editorWidth", 1200, nullptr);
+    processor.getParameterTree().state.setProperty ("editorHeight", 570, nullptr);
+    const auto sized = saveState (processor);
+    const auto xml = blobXml (sized);
+    EXPECT_EQ (xml->getStringAttribute ("editorWidth"), "1200");
+    EXPECT_EQ (xml->getStringAttribute ("editorHeight"), "570");
+
+    RVEQAudioProcessor other;
+    restoreState (other, sized);
+    EXPECT_EQ ((int) other.getParameterTree().state.getProperty ("editorWidth"), 1200);
+
+    // A blob without the size leaves the root without it.
+    RVEQAudioProcessor fresh;
+    restoreState (other, saveState (fresh));
+    EXPECT_FALSE (other.getParameterTree().state.hasProperty ("editorWidth"));
+    EXPECT_FALSE (other.getParameterTree().state.hasProperty ("editorHeight"));
+}
+
+TEST (State, RestoreMarksTheSettingsDirty)
+{
+    RVEQAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    processSilence (processor);
+    ASSERT_FALSE (processor.isSettingsDirty());
+
+    restoreState (processor, makeBlob (document (param ("mid1Q", "5"))));
+    EXPECT_TRUE (processor.isSettingsDirty());
+}
+
+TEST (State, SaveAndRestoreWhileAudioRuns)
+{
+    RVEQAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 128);
+
+    juce::Random random (5);
+    RVEQAudioProcessor a, b;
+    moveEveryParameter (a, random);
+    moveEveryParameter (b, random);
+    const juce::MemoryBlock blobs[] = { saveState (a), saveState (b) };
+
+    std::atomic<bool> running { true };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 128);
+        juce::MidiBuffer midi;
+        while (running)
+        {
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+        }
+    });
+
+    std::thread saver ([&] {
+        while (running)
+            EXPECT_NE (blobXml (saveState (processor)), nullptr);
+    });
+
+    for (int i = 0; i < 400; ++i)
+        restoreState (processor, blobs[i % 2]);
+
+    running = false;
+    audio.join();
+    saver.join();
+
+    EXPECT_EQ (allPlainValues (processor), allPlainValues (b));
+}
