@@ -4,8 +4,8 @@
 #include <type_traits>
 
 static_assert (std::is_trivially_copyable_v<EqSnapshot>);
-static_assert (offsetof (EqSnapshot, hash) == 4 * (7 + EqSnapshot::numBands + 2
-                                                   + EqSnapshot::numSections * EqSnapshot::numCoefficients),
+static_assert (offsetof (EqSnapshot, hash)
+                   == 4 * (7 + EqSnapshot::numBands + 2 + EqSnapshot::numSections * EqSnapshot::numCoefficients),
                "the hashed fields must be packed without padding");
 
 std::uint32_t fnv1a32 (const void* data, std::size_t numBytes) noexcept

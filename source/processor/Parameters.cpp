@@ -11,10 +11,7 @@ std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterDefi
 
         case ParameterKind::meter:
             return std::make_unique<juce::AudioParameterFloat> (
-                id,
-                definition.name,
-                juce::NormalisableRange<float> (0.0f, definition.maximum, 0.0f, 1.0f),
-                0.0f,
+                id, definition.name, juce::NormalisableRange<float> (0.0f, definition.maximum, 0.0f, 1.0f), 0.0f,
                 juce::AudioParameterFloatAttributes().withAutomatable (false).withCategory (definition.category));
 
         case ParameterKind::continuous:
@@ -22,9 +19,8 @@ std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterDefi
     }
 
     return std::make_unique<juce::AudioParameterFloat> (
-        id,
-        definition.name,
-        juce::NormalisableRange<float> (definition.minimum, definition.maximum, definition.step, definition.skew, false),
-        definition.defaultValue,
-        juce::AudioParameterFloatAttributes().withLabel (definition.label));
+        id, definition.name,
+        juce::NormalisableRange<float> (definition.minimum, definition.maximum, definition.step, definition.skew,
+                                        false),
+        definition.defaultValue, juce::AudioParameterFloatAttributes().withLabel (definition.label));
 }

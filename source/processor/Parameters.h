@@ -48,8 +48,10 @@ inline constexpr const char* gateOpenMeter = "gateOpenMeter";
 /** The six bands in band order: low shelf, low mid, mid 1, mid 2, high mid, high shelf. */
 inline constexpr int numBands = 6;
 inline constexpr std::array<const char*, numBands> bandOn { lowOn, lowMidOn, mid1On, mid2On, highMidOn, highOn };
-inline constexpr std::array<const char*, numBands> bandFreq { lowFreq, lowMidFreq, mid1Freq, mid2Freq, highMidFreq, highFreq };
-inline constexpr std::array<const char*, numBands> bandGain { lowGain, lowMidGain, mid1Gain, mid2Gain, highMidGain, highGain };
+inline constexpr std::array<const char*, numBands> bandFreq { lowFreq,  lowMidFreq,  mid1Freq,
+                                                              mid2Freq, highMidFreq, highFreq };
+inline constexpr std::array<const char*, numBands> bandGain { lowGain,  lowMidGain,  mid1Gain,
+                                                              mid2Gain, highMidGain, highGain };
 
 /** The Q of each band; the two shelves have none. */
 inline constexpr std::array<const char*, numBands> bandQ { nullptr, lowMidQ, mid1Q, mid2Q, highMidQ, nullptr };
@@ -85,8 +87,8 @@ namespace Id = ParameterIds;
 
 inline constexpr auto genericCategory = Category::genericParameter;
 
-constexpr ParameterDefinition control (const char* id, const char* name, float minimum, float maximum,
-                                       float step, float skew, float defaultValue, const char* label)
+constexpr ParameterDefinition control (const char* id, const char* name, float minimum, float maximum, float step,
+                                       float skew, float defaultValue, const char* label)
 {
     return { id, name, ParameterKind::continuous, minimum, maximum, step, skew, defaultValue, label, genericCategory };
 }

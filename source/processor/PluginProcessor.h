@@ -5,8 +5,7 @@
 #include <atomic>
 
 /** The plug-in instance: one per insert, created by the format wrapper through createPluginFilter. */
-class RVEQAudioProcessor final : public juce::AudioProcessor,
-                                 public juce::AudioProcessorValueTreeState::Listener
+class RVEQAudioProcessor final : public juce::AudioProcessor, public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     RVEQAudioProcessor();

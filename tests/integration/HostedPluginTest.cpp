@@ -12,8 +12,7 @@ namespace
 const juce::String lv2Uri = "https://brimvane.com/plugins/rv-eq";
 
 /** Loads the plug-in from the build tree the way a host finds it on disk. */
-std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (const juce::String& formatName,
-                                                            double sampleRate = 48000.0,
+std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (const juce::String& formatName, double sampleRate = 48000.0,
                                                             int blockSize = 512)
 {
     juce::AudioPluginFormatManager manager;
@@ -29,7 +28,8 @@ std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (const juce::String& 
         if (formatName == "LV2")
         {
             const auto bundleFolder = juce::File (RVEQ_LV2_PATH).getParentDirectory();
-            for (const auto& uri : format->searchPathsForPlugins (juce::FileSearchPath (bundleFolder.getFullPathName()), false))
+            for (const auto& uri :
+                 format->searchPathsForPlugins (juce::FileSearchPath (bundleFolder.getFullPathName()), false))
                 format->findAllTypesForFile (types, uri);
         }
         else
@@ -122,7 +122,8 @@ TEST_P (HostedPlugin, PublishesEveryParameterWithItsNameAndDefault)
         ASSERT_NE (found, hosted.end());
         EXPECT_EQ (found->second->getName (100), definition.name);
 
-        EXPECT_NEAR (found->second->getDefaultValue(), hostNormalised (formatName, definition, definition.defaultValue), 1e-5f);
+        EXPECT_NEAR (found->second->getDefaultValue(), hostNormalised (formatName, definition, definition.defaultValue),
+                     1e-5f);
     }
 
     if (formatName == "VST3")

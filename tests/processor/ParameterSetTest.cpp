@@ -61,10 +61,12 @@ const ExpectedParameter expectedParameters[] = {
     { "highGain", "High Shelf", Kind::control, -15, 15, 0.1f, 1, 0, "dB", generic },
     { "outputGain", "Output Gain", Kind::control, -24, 24, 0.1f, 1, 0, "dB", generic },
     { "bypass", "Bypass", Kind::toggle, 0, 1, 1, 1, 0, "", generic },
-    { "gainReductionMeter", "Gain Reduction Meter", Kind::meter, 0, 24, 0, 1, 0, "", Category::compressorLimiterGainReductionMeter },
+    { "gainReductionMeter", "Gain Reduction Meter", Kind::meter, 0, 24, 0, 1, 0, "",
+      Category::compressorLimiterGainReductionMeter },
     { "outputMeter", "Output Meter", Kind::meter, 0, 1, 0, 1, 0, "", Category::outputMeter },
     { "inputMeter", "Input Meter", Kind::meter, 0, 1, 0, 1, 0, "", Category::inputMeter },
-    { "gateReductionMeter", "Gate Reduction Meter", Kind::meter, 0, 1, 0, 1, 0, "", Category::expanderGateGainReductionMeter },
+    { "gateReductionMeter", "Gate Reduction Meter", Kind::meter, 0, 1, 0, 1, 0, "",
+      Category::expanderGateGainReductionMeter },
     { "gateOpenMeter", "Gate Open Meter", Kind::meter, 0, 1, 0, 1, 0, "", Category::analysisMeter },
 };
 } // namespace
@@ -117,13 +119,10 @@ TEST (ParameterSet, ControlsSnapToTheirGridThroughTheirSkew)
     };
 
     const Case cases[] = {
-        { "highPass", 0.5f, 86.0f },     // skew 0.35 puts the middle of the knob low
-        { "lowPass", 0.5f, 4293.0f },    // the one frequency with skew 0.32
-        { "lowFreq", 0.5f, 293.0f },
-        { "highFreq", 0.5f, 4760.0f },
-        { "mid1Q", 0.5f, 1.83f },
-        { "lowGain", 0.25f, -7.5f },
-        { "inputGain", 0.123f, -18.1f }, // linear, tenths of a decibel
+        { "highPass", 0.5f, 86.0f },  // skew 0.35 puts the middle of the knob low
+        { "lowPass", 0.5f, 4293.0f }, // the one frequency with skew 0.32
+        { "lowFreq", 0.5f, 293.0f },  { "highFreq", 0.5f, 4760.0f },   { "mid1Q", 0.5f, 1.83f },
+        { "lowGain", 0.25f, -7.5f },  { "inputGain", 0.123f, -18.1f }, // linear, tenths of a decibel
     };
 
     RVEQAudioProcessor processor;

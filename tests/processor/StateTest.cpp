@@ -147,9 +147,8 @@ TEST (State, PartialAndUnusualDocuments)
     // Root tag compared without regard to case; unnamed parameters keep their values;
     // out-of-range values end at the range; a missing value means the default.
     restoreState (processor,
-                  makeBlob (document (param ("mid1Gain", "6.5") + param ("highFreq", "90000")
-                                          + param ("lowPass", "-3") + "<PARAM id=\"mid2Q\"/>"
-                                          + param ("notAParameter", "42"),
+                  makeBlob (document (param ("mid1Gain", "6.5") + param ("highFreq", "90000") + param ("lowPass", "-3")
+                                          + "<PARAM id=\"mid2Q\"/>" + param ("notAParameter", "42"),
                                       "rveqstate")));
 
     EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::mid1Gain), 6.5f);
@@ -182,9 +181,8 @@ TEST (State, NotANumberRestoresAsTheDefault)
     setPlainValue (processor, ParameterIds::mid1Freq, 5000.0f);
     setPlainValue (processor, ParameterIds::eqOn, 1.0f);
 
-    restoreState (processor,
-                  makeBlob (document (param ("outputGain", "nan") + param ("mid1Freq", "inf")
-                                      + param ("eqOn", "-nan") + param ("lowGain", "3"))));
+    restoreState (processor, makeBlob (document (param ("outputGain", "nan") + param ("mid1Freq", "inf")
+                                                 + param ("eqOn", "-nan") + param ("lowGain", "3"))));
 
     EXPECT_EQ (plainValue (processor, ParameterIds::outputGain), 0.0f);
     EXPECT_EQ (plainValue (processor, ParameterIds::mid1Freq), 6000.0f); // infinity is merely out of range
