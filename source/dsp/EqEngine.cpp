@@ -1,0 +1,384 @@
+#include "EqEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(_MSC_VER) && ! defined(__clang__)
+#include <intrin.h>
+#endif
+
+namespace
+{
+constexpr float glideRate = 0.01f;
+constexpr float snapDistance = 1.0e-5f;
+constexpr float coefficientTolerance = 1.0e-12f;
+constexpr float fadeStep = 1.0f / 256.0f;
+constexpr float minimumGain = 0.01f;
+constexpr float maximumGain = 16.0f;
+
+constexpr std::array<float, EqSnapshot::numCoefficients> identity { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+
+/** One step of the 1 % glide, snapping once within reach of the target.
+
+    Above a magnitude of 2 a float's spacing makes 1 % of a gap smaller than
+    the snap distance round away to nothing, so the glide would stall just
+    short of its target for ever (a gain above +6 dB, a large coefficient).
+    A step that no longer moves the value therefore snaps as well. */
+inline float glideStep (float now, float target) noexcept
+{
+    const auto next = now + (target - now) * glideRate;
+    return (std::abs (target - next) < snapDistance || next == now) ? target : next;
+}
+
+inline float glideTowards (float now, float target) noexcept
+{
+    return target == now ? now : glideStep (now, target);
+}
+
+/** Index of the lowest set bit of a non-zero mask. */
+inline int lowestBit (std::uint32_t mask) noexcept
+{
+#if defined(_MSC_VER) && ! defined(__clang__)
+    unsigned long index = 0;
+    _BitScanForward (&index, mask);
+    return (int) index;
+#else
+    return __builtin_ctz (mask);
+#endif
+}
+} // namespace
+
+void EqEngine::reset() noexcept
+{
+    targets = {};
+    targets.tag = EqSnapshot::validTag;
+    targets.inputGain = 1.0f;
+    targets.outputGain = 1.0f;
+
+    for (auto& section : targets.coefficients)
+        section = identity;
+
+    state = {};
+    inputPeak = 0.0f;
+    outputPeak = 0.0f;
+    lastHash = 0;
+    fadePosition = {};
+    fadeTarget = {};
+    activeMask = 0;
+    fadeMask = 0;
+    glideMask = 0;
+
+    for (auto& section : current)
+        section = identity;
+
+    mix = 1.0f;
+    inputGainNow = 1.0f;
+    outputGainNow = 1.0f;
+    polarityNow = 1.0f;
+}
+
+bool EqEngine::isSectionOn (int section) const noexcept
+{
+    if (section == 0)
+        return targets.filtersOn != 0 && targets.highPassOn != 0;
+
+    if (section == 1)
+        return targets.filtersOn != 0 && targets.lowPassOn != 0;
+
+    return targets.eqOn != 0 && targets.bandOn[(size_t) (section - 2)] != 0;
+}
+
+void EqEngine::clearSection (int section) noexcept
+{
+    const auto bit = 1u << section;
+    current[(size_t) section] = targets.coefficients[(size_t) section];
+    glideMask &= ~bit;
+    fadeMask &= ~bit;
+    activeMask &= ~bit;
+
+    for (auto& channel : state)
+        channel[(size_t) section] = {};
+}
+
+void EqEngine::applySnapshot (const EqSnapshot& snapshot) noexcept
+{
+    // The cheap checks first: the hash is only computed for a changed snapshot.
+    if (snapshot.tag != EqSnapshot::validTag || snapshot.hash == lastHash || snapshot.hash != snapshotHash (snapshot))
+        return;
+
+    targets = snapshot;
+
+    for (auto* flag : { &targets.bypass, &targets.phase, &targets.filtersOn, &targets.highPassOn, &targets.lowPassOn,
+                        &targets.eqOn })
+        *flag = *flag != 0 ? 1 : 0;
+
+    for (auto& flag : targets.bandOn)
+        flag = flag != 0 ? 1 : 0;
+
+    targets.inputGain = std::clamp (targets.inputGain, minimumGain, maximumGain);
+    targets.outputGain = std::clamp (targets.outputGain, minimumGain, maximumGain);
+
+    for (int k = 0; k < numSections; ++k)
+    {
+        const auto index = (size_t) k;
+        const auto bit = 1u << k;
+        fadeTarget[index] = isSectionOn (k) ? 1.0f : 0.0f;
+
+        if (fadeTarget[index] != fadePosition[index])
+            fadeMask |= bit;
+        else
+            fadeMask &= ~bit;
+
+        if (fadeTarget[index] > 0.0f || fadePosition[index] > 0.0f)
+        {
+            activeMask |= bit;
+
+            for (size_t j = 0; j < EqSnapshot::numCoefficients; ++j)
+                if (! (std::abs (current[index][j] - targets.coefficients[index][j]) < coefficientTolerance))
+                    glideMask |= bit;
+        }
+        else
+        {
+            // Off and staying off: there is nothing to hear, so changes apply at once.
+            clearSection (k);
+        }
+    }
+
+    lastHash = snapshot.hash;
+}
+
+bool EqEngine::isSettled() const noexcept
+{
+    return glideMask == 0 && fadeMask == 0 && inputGainNow == targets.inputGain && outputGainNow == targets.outputGain
+           && polarityNow == (targets.phase != 0 ? -1.0f : 1.0f) && mix == (targets.bypass != 0 ? 0.0f : 1.0f);
+}
+
+void EqEngine::process (const float* const* input, float* const* output, int numChannels, int numSamples) noexcept
+{
+    if (numChannels < 1 || numSamples < 1)
+        return;
+
+    const auto channels = std::min (numChannels, maxChannels);
+    inputPeak = 0.0f;
+    outputPeak = 0.0f;
+
+    // Once everything has reached its target it stays there for the rest of
+    // the block, because targets change only between blocks.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (isSettled())
+        {
+            processSettled (input, output, channels, i, numSamples);
+            return;
+        }
+
+        processSample (input, output, channels, i);
+    }
+}
+
+void EqEngine::processSample (const float* const* input, float* const* output, int numChannels, int index) noexcept
+{
+    for (auto mask = glideMask; mask != 0; mask &= mask - 1)
+    {
+        const auto k = (size_t) lowestBit (mask);
+        auto& now = current[k];
+        const auto& target = targets.coefficients[k];
+        auto arrived = true;
+
+        for (size_t j = 0; j < EqSnapshot::numCoefficients; ++j)
+        {
+            const auto next = glideStep (now[j], target[j]);
+            now[j] = next;
+            arrived = arrived && std::abs (target[j] - next) < coefficientTolerance;
+        }
+
+        if (arrived)
+            glideMask &= ~(1u << k);
+    }
+
+    inputGainNow = glideTowards (inputGainNow, targets.inputGain);
+    outputGainNow = glideTowards (outputGainNow, targets.outputGain);
+    polarityNow = glideTowards (polarityNow, targets.phase != 0 ? -1.0f : 1.0f);
+
+    const auto mixTarget = targets.bypass != 0 ? 0.0f : 1.0f;
+    if (mixTarget > mix)
+        mix = std::min (mix + fadeStep, mixTarget);
+    else if (mixTarget < mix)
+        mix = std::max (mix - fadeStep, mixTarget);
+
+    const auto inputFactor = polarityNow * inputGainNow;
+    float raw[maxChannels] {};
+    float values[maxChannels] {};
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        raw[c] = input[c][index];
+        values[c] = raw[c] * inputFactor;
+        inputPeak = std::max (inputPeak, std::abs (raw[c]));
+    }
+
+    if (activeMask != 0 || fadeMask != 0)
+        runSectionPass (values, numChannels);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto y = values[c] * outputGainNow;
+
+        if (mix < 1.0f)
+            y = mix <= 0.0f ? raw[c] : (y - raw[c]) * mix + raw[c];
+
+        output[c][index] = y;
+        outputPeak = std::max (outputPeak, std::abs (y));
+    }
+}
+
+void EqEngine::runSectionPass (float* values, int numChannels) noexcept
+{
+    for (auto mask = fadeMask; mask != 0; mask &= mask - 1)
+    {
+        const auto k = lowestBit (mask);
+        const auto index = (size_t) k;
+        auto position = fadePosition[index];
+        const auto target = fadeTarget[index];
+        position = target > position ? std::min (position + fadeStep, target) : std::max (position - fadeStep, target);
+        fadePosition[index] = position;
+
+        if (position == target)
+            fadeMask &= ~(1u << k);
+
+        if (position <= 0.0f)
+            clearSection (k);
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto x = values[c];
+
+        for (auto mask = activeMask; mask != 0; mask &= mask - 1)
+        {
+            const auto k = (size_t) lowestBit (mask);
+            const auto& co = current[k];
+            auto& z = state[(size_t) c][k];
+
+            const auto y = co[0] * x + z[0];
+            z[0] = co[1] * x - co[3] * y + z[1];
+            z[1] = co[2] * x - co[4] * y;
+
+            if (fadeMask != 0)
+                x = fadePosition[k] >= 1.0f ? y : x + (y - x) * fadePosition[k];
+            else
+                x = y;
+        }
+
+        values[c] = x;
+    }
+}
+
+void EqEngine::processSettled (const float* const* input, float* const* output, int numChannels, int start,
+                               int end) noexcept
+{
+    int sections[numSections] {};
+    int count = 0;
+
+    for (auto mask = activeMask; mask != 0; mask &= mask - 1)
+        sections[count++] = lowestBit (mask);
+
+    if (numChannels == 2)
+    {
+        if (count == numSections)
+            processSettledBlock<2, numSections> (input, output, sections, start, end);
+        else
+            processSettledBlock<2, 0> (input, output, sections, start, end);
+    }
+    else
+    {
+        if (count == numSections)
+            processSettledBlock<1, numSections> (input, output, sections, start, end);
+        else
+            processSettledBlock<1, 0> (input, output, sections, start, end);
+    }
+}
+
+// Nothing moves here, so the per-sample work is the bare filter chain. The
+// coefficients and delay values are copied into locals so that the compiler can
+// keep them in registers: it cannot prove that stores to the output leave the
+// members alone. The arithmetic is exactly that of the general path.
+template <std::size_t numChannels, int numActive>
+void EqEngine::processSettledBlock (const float* const* input, float* const* output, const int* sections, int start,
+                                    int end) noexcept
+{
+    int count = numActive;
+    if constexpr (numActive == 0)
+    {
+        count = 0;
+        for (auto mask = activeMask; mask != 0; mask &= mask - 1)
+            ++count;
+    }
+
+    float b0[numSections], b1[numSections], b2[numSections], a1[numSections], a2[numSections];
+    float z1[numChannels][numSections], z2[numChannels][numSections];
+
+    for (int s = 0; s < count; ++s)
+    {
+        const auto& co = current[(size_t) sections[s]];
+        b0[s] = co[0];
+        b1[s] = co[1];
+        b2[s] = co[2];
+        a1[s] = co[3];
+        a2[s] = co[4];
+
+        for (std::size_t c = 0; c < numChannels; ++c)
+        {
+            z1[c][s] = state[c][(size_t) sections[s]][0];
+            z2[c][s] = state[c][(size_t) sections[s]][1];
+        }
+    }
+
+    const auto inputFactor = polarityNow * inputGainNow;
+    const auto outputFactor = outputGainNow;
+    const auto bypassed = mix < 1.0f;
+    auto inPeak = inputPeak;
+    auto outPeak = outputPeak;
+
+    for (int i = start; i < end; ++i)
+    {
+        float raw[numChannels], x[numChannels];
+
+        for (std::size_t c = 0; c < numChannels; ++c)
+        {
+            raw[c] = input[c][i];
+            x[c] = raw[c] * inputFactor;
+            inPeak = std::max (inPeak, std::abs (raw[c]));
+        }
+
+        for (int s = 0; s < count; ++s)
+        {
+            for (std::size_t c = 0; c < numChannels; ++c)
+            {
+                const auto y = b0[s] * x[c] + z1[c][s];
+                z1[c][s] = b1[s] * x[c] - a1[s] * y + z2[c][s];
+                z2[c][s] = b2[s] * x[c] - a2[s] * y;
+                x[c] = y;
+            }
+        }
+
+        for (std::size_t c = 0; c < numChannels; ++c)
+        {
+            const auto y = bypassed ? raw[c] : x[c] * outputFactor;
+            output[c][i] = y;
+            outPeak = std::max (outPeak, std::abs (y));
+        }
+    }
+
+    for (int s = 0; s < count; ++s)
+    {
+        for (std::size_t c = 0; c < numChannels; ++c)
+        {
+            state[c][(size_t) sections[s]][0] = z1[c][s];
+            state[c][(size_t) sections[s]][1] = z2[c][s];
+        }
+    }
+
+    inputPeak = inPeak;
+    outputPeak = outPeak;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "EqSnapshot.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+/** The per-sample equaliser: moves smoothly towards the last applied snapshot
+    and processes one or two channels in place.
+
+    Gains, polarity and filter coefficients glide by 1 % of the remaining
+    distance per sample; sections fade in and out over 256 samples when
+    switched; the bypass crossfades to the untouched input over 256 samples.
+    Nothing here allocates, locks or waits.
+*/
+class EqEngine
+{
+public:
+    static constexpr int maxChannels = 2;
+    static constexpr int numSections = EqSnapshot::numSections;
+
+    EqEngine() noexcept { reset(); }
+
+    /** The start state: every section off and cleared, unity gains, no bypass. */
+    void reset() noexcept;
+
+    /** Offers new targets. A snapshot with a wrong tag or hash, or the same hash
+        as the last one applied, is ignored. */
+    void applySnapshot (const EqSnapshot& snapshot) noexcept;
+
+    /** Processes numSamples of numChannels (1 or 2) channels. Input and output
+        may be the same buffers; a sample is read before it is written. */
+    void process (const float* const* input, float* const* output, int numChannels, int numSamples) noexcept;
+
+    /** Largest raw input magnitude of the last processed block, before any gain. */
+    float getInputPeak() const noexcept { return inputPeak; }
+
+    /** Largest output magnitude of the last processed block. */
+    float getOutputPeak() const noexcept { return outputPeak; }
+
+private:
+    using Coefficients = std::array<float, EqSnapshot::numCoefficients>;
+    using SectionState = std::array<float, 2>; // z1, z2 of transposed direct form II
+
+    bool isSectionOn (int section) const noexcept;
+    bool isSettled() const noexcept;
+    void clearSection (int section) noexcept;
+    void processSample (const float* const* input, float* const* output, int numChannels, int index) noexcept;
+    void runSectionPass (float* values, int numChannels) noexcept;
+    void processSettled (const float* const* input, float* const* output, int numChannels, int start, int end) noexcept;
+
+    template <std::size_t numChannels, int numActive>
+    void processSettledBlock (const float* const* input, float* const* output, const int* sections, int start,
+                              int end) noexcept;
+
+    std::array<std::array<SectionState, numSections>, maxChannels> state {};
+    EqSnapshot targets {};
+    float inputPeak = 0.0f;
+    float outputPeak = 0.0f;
+    std::uint32_t lastHash = 0;
+    std::array<float, numSections> fadePosition {};
+    std::array<float, numSections> fadeTarget {};
+    std::uint32_t activeMask = 0;
+    std::uint32_t fadeMask = 0;
+    std::uint32_t glideMask = 0;
+    float mix = 1.0f;
+    float inputGainNow = 1.0f;
+    float outputGainNow = 1.0f;
+    float polarityNow = 1.0f;
+    std::array<Coefficients, numSections> current {};
+};

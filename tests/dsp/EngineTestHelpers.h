@@ -1,0 +1,131 @@
+#pragma once
+
+#include "dsp/EqSnapshot.h"
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace engine_testing
+{
+/** Section indices in chain order. */
+enum Section
+{
+    lowCut,
+    highCut,
+    lowShelf,
+    lowMid,
+    mid1,
+    mid2,
+    highMid,
+    highShelf
+};
+
+/** A valid snapshot: everything off, unity gains, identity sections. */
+inline EqSnapshot neutralSnapshot()
+{
+    EqSnapshot s {};
+    s.tag = EqSnapshot::validTag;
+    s.inputGain = 1.0f;
+    s.outputGain = 1.0f;
+    for (auto& c : s.coefficients)
+        c = { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    return s;
+}
+
+inline EqSnapshot sealed (EqSnapshot s)
+{
+    s.hash = snapshotHash (s);
+    return s;
+}
+
+/** Switches a section on (or off) with the switches that govern it. */
+inline void setSection (EqSnapshot& s, int section, bool on)
+{
+    if (section <= highCut)
+    {
+        if (on)
+            s.filtersOn = 1;
+        (section == lowCut ? s.highPassOn : s.lowPassOn) = on ? 1 : 0;
+    }
+    else
+    {
+        if (on)
+            s.eqOn = 1;
+        s.bandOn[(size_t) section - 2] = on ? 1 : 0;
+    }
+}
+
+/** A section that only scales: y = gain · x. */
+inline std::array<float, 5> pureGain (float gain)
+{
+    return { gain, 0.0f, 0.0f, 0.0f, 0.0f };
+}
+
+/** A stable resonant biquad with poles at radius r and angle theta. */
+inline std::array<float, 5> resonator (float b0, float b1, float b2, float r, float theta)
+{
+    return { b0, b1, b2, -2.0f * r * std::cos (theta), r * r };
+}
+
+/** A block of audio as separate channel vectors with pointer tables. */
+struct Block
+{
+    Block (int numChannels, int numSamples)
+        : data ((size_t) numChannels, std::vector<float> ((size_t) numSamples))
+    {
+        updatePointers();
+    }
+
+    Block (const Block& other)
+        : data (other.data)
+    {
+        updatePointers();
+    }
+
+    Block& operator= (const Block& other)
+    {
+        data = other.data;
+        updatePointers();
+        return *this;
+    }
+
+    void updatePointers()
+    {
+        pointers.clear();
+        for (auto& channel : data)
+            pointers.push_back (channel.data());
+    }
+
+    void fill (float value)
+    {
+        for (auto& channel : data)
+            std::fill (channel.begin(), channel.end(), value);
+    }
+
+    void fillRandom (std::mt19937& random, float amplitude = 1.0f)
+    {
+        std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
+        for (auto& channel : data)
+            for (auto& sample : channel)
+                sample = distribution (random);
+    }
+
+    int numChannels() const { return (int) data.size(); }
+    int numSamples() const { return data.empty() ? 0 : (int) data[0].size(); }
+    float* const* write() { return pointers.data(); }
+    const float* const* read() const { return pointers.data(); }
+
+    std::vector<std::vector<float>> data;
+    std::vector<float*> pointers;
+};
+
+/** Runs a block through an engine in place and returns it. */
+template <typename Engine>
+Block runInPlace (Engine& engine, Block block)
+{
+    engine.process (block.read(), block.write(), block.numChannels(), block.numSamples());
+    return block;
+}
+} // namespace engine_testing

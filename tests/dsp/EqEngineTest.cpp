@@ -1,0 +1,400 @@
+#include "EngineTestHelpers.h"
+#include "ReferenceEngine.h"
+
+#include "dsp/EqEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace engine_testing;
+
+namespace
+{
+/** An engine whose section has been designed while off, so that switching it
+    on fades it in without a glide. */
+EqEngine engineWithDesignedSection (int section, std::array<float, 5> coefficients, EqSnapshot& snapshot)
+{
+    EqEngine engine;
+    snapshot = neutralSnapshot();
+    snapshot.coefficients[(size_t) section] = coefficients;
+    engine.applySnapshot (sealed (snapshot));
+    return engine;
+}
+
+int countSignChanges (const std::vector<float>& samples)
+{
+    int changes = 0;
+    for (size_t i = 1; i < samples.size(); ++i)
+        if ((samples[i - 1] >= 0.0f) != (samples[i] >= 0.0f))
+            ++changes;
+    return changes;
+}
+} // namespace
+
+TEST (EqEngine, AfterResetPassesAudioUnchanged)
+{
+    std::mt19937 random (1);
+    EqEngine engine;
+    engine.reset();
+
+    for (const int channels : { 1, 2 })
+    {
+        Block input (channels, 777);
+        input.fillRandom (random, 3.0f);
+        const auto output = runInPlace (engine, input);
+        EXPECT_EQ (output.data, input.data);
+        EXPECT_EQ (engine.getInputPeak(), engine.getOutputPeak());
+        EXPECT_GT (engine.getInputPeak(), 2.9f);
+    }
+}
+
+TEST (EqEngine, SwitchedOnSectionFadesInOver256Samples)
+{
+    EqSnapshot snapshot;
+    auto engine = engineWithDesignedSection (mid1, pureGain (2.0f), snapshot);
+    setSection (snapshot, mid1, true);
+    engine.applySnapshot (sealed (snapshot));
+
+    // Input 1 through a section of gain 2: sample i carries (i + 1)/256 of the section's effect.
+    Block block (1, 300);
+    block.fill (1.0f);
+    const auto output = runInPlace (engine, block).data[0];
+
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ (output[(size_t) i], i < 255 ? 1.0f + float (i + 1) / 256.0f : 2.0f) << "sample " << i;
+}
+
+TEST (EqEngine, SwitchFlippedBackMidFadeReversesFromWhereItIs)
+{
+    EqSnapshot snapshot;
+    auto engine = engineWithDesignedSection (lowMid, pureGain (2.0f), snapshot);
+    setSection (snapshot, lowMid, true);
+    engine.applySnapshot (sealed (snapshot));
+
+    Block block (1, 100);
+    block.fill (1.0f);
+    ASSERT_EQ (runInPlace (engine, block).data[0].back(), 1.0f + 100.0f / 256.0f);
+
+    setSection (snapshot, lowMid, false);
+    engine.applySnapshot (sealed (snapshot));
+    Block after (1, 150);
+    after.fill (1.0f);
+    const auto output = runInPlace (engine, after).data[0];
+
+    for (int i = 0; i < 150; ++i)
+        ASSERT_EQ (output[(size_t) i], 1.0f + float (std::max (99 - i, 0)) / 256.0f) << "sample " << i;
+}
+
+TEST (EqEngine, FiltersSwitchFadesBothCutsTogether)
+{
+    auto snapshot = neutralSnapshot();
+    snapshot.coefficients[lowCut] = pureGain (2.0f);
+    snapshot.coefficients[highCut] = pureGain (3.0f);
+    EqEngine engine;
+    engine.applySnapshot (sealed (snapshot));
+    setSection (snapshot, lowCut, true);
+    setSection (snapshot, highCut, true);
+    engine.applySnapshot (sealed (snapshot));
+
+    Block block (1, 512);
+    block.fill (1.0f);
+    ASSERT_EQ (runInPlace (engine, block).data[0].back(), 6.0f);
+
+    snapshot.filtersOn = 0;
+    engine.applySnapshot (sealed (snapshot));
+    const auto output = runInPlace (engine, block).data[0];
+
+    for (int i = 0; i < 300; ++i)
+    {
+        // Both sections carry the same share p: (1 + p) after the first, (1 + p)(1 + 2p) after the second.
+        const auto p = std::max (0.0f, 1.0f - float (i + 1) / 256.0f);
+        ASSERT_FLOAT_EQ (output[(size_t) i], (1.0f + p) * (1.0f + 2.0f * p)) << "sample " << i;
+    }
+}
+
+TEST (EqEngine, BypassCrossfadesToTheExactInput)
+{
+    std::mt19937 random (2);
+    auto snapshot = neutralSnapshot();
+    snapshot.inputGain = 3.0f;
+    snapshot.outputGain = 0.25f;
+    snapshot.phase = 1;
+    snapshot.coefficients[mid2] = resonator (0.5f, 0.1f, 0.2f, 0.9f, 0.3f);
+    setSection (snapshot, mid2, true);
+
+    EqEngine engine;
+    engine.applySnapshot (sealed (snapshot));
+    Block warmUp (2, 4000);
+    warmUp.fillRandom (random);
+    runInPlace (engine, warmUp);
+
+    snapshot.bypass = 1;
+    engine.applySnapshot (sealed (snapshot));
+    Block input (2, 1000);
+    input.fillRandom (random);
+    const auto output = runInPlace (engine, input);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_NE (output.data[(size_t) c][254], input.data[(size_t) c][254]) << "still fading at sample 254";
+
+        for (size_t i = 255; i < 1000; ++i)
+            ASSERT_EQ (output.data[(size_t) c][i], input.data[(size_t) c][i]) << "sample " << i;
+    }
+
+    // The meters still see the raw input and the actual output.
+    float largest = 0.0f;
+    for (const auto& channel : input.data)
+        for (const auto sample : channel)
+            largest = std::max (largest, std::abs (sample));
+    EXPECT_EQ (engine.getInputPeak(), largest);
+}
+
+TEST (EqEngine, PolarityFlipPassesThroughZeroOnceAfterAbout69Samples)
+{
+    EqEngine engine;
+    auto snapshot = neutralSnapshot();
+    snapshot.phase = 1;
+    engine.applySnapshot (sealed (snapshot));
+
+    // A steady positive input shows the polarity factor itself.
+    Block block (1, 2000);
+    block.fill (0.5f);
+    const auto output = runInPlace (engine, block).data[0];
+
+    EXPECT_EQ (countSignChanges (output), 1);
+    EXPECT_GE (output[67], 0.0f);
+    EXPECT_LT (output[68], 0.0f); // after 69 glide steps
+    EXPECT_EQ (output.back(), -0.5f);
+}
+
+TEST (EqEngine, GainsGlideOnePercentPerSampleAndSnap)
+{
+    struct Case
+    {
+        const char* name;
+        float inputGain, outputGain;
+        float expected;
+        float snapDistance; // where the last step before the target may stand
+    };
+
+    // Above 2, float spacing stalls a 1 % step short of 1e-5; the stalled step snaps instead.
+    const Case cases[] = {
+        { "input gain up", 2.0f, 1.0f, 2.0f, 1e-5f },      { "output gain down", 1.0f, 0.5f, 0.5f, 1e-5f },
+        { "above +6 dB", 3.0f, 1.0f, 3.0f, 2e-5f },        { "clamped to 16", 40.0f, 1.0f, 16.0f, 1e-4f },
+        { "clamped to 0.01", 1.0f, 0.001f, 0.01f, 1e-5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EqEngine engine;
+        auto snapshot = neutralSnapshot();
+        snapshot.inputGain = c.inputGain;
+        snapshot.outputGain = c.outputGain;
+        engine.applySnapshot (sealed (snapshot));
+
+        Block block (1, 3000);
+        block.fill (1.0f);
+        const auto output = runInPlace (engine, block).data[0];
+
+        auto distance = [&] (size_t i) { return std::abs (c.expected - output[i]); };
+        EXPECT_NEAR (distance (1) / distance (0), 0.99f, 1e-4f);
+        EXPECT_NEAR (distance (100) / distance (99), 0.99f, 1e-3f);
+
+        const auto arrived = (size_t) (std::find (output.begin(), output.end(), c.expected) - output.begin());
+        ASSERT_LT (arrived, output.size());
+        EXPECT_GE (distance (arrived - 1), 1e-5f);
+        EXPECT_LT (distance (arrived - 1), c.snapDistance / 0.99f);
+        EXPECT_LT (arrived, 1500u);
+        EXPECT_TRUE (
+            std::all_of (output.begin() + (long) arrived, output.end(), [&] (float v) { return v == c.expected; }));
+    }
+}
+
+TEST (EqEngine, SnapshotGuards)
+{
+    EqSnapshot designed;
+    auto engine = engineWithDesignedSection (highShelf, pureGain (2.0f), designed);
+
+    auto on = designed;
+    setSection (on, highShelf, true);
+
+    auto tampered = sealed (on);
+    tampered.hash ^= 1u;
+    engine.applySnapshot (tampered);
+
+    auto wrongTag = on;
+    wrongTag.tag = 0x4e535146u;
+    engine.applySnapshot (sealed (wrongTag));
+
+    Block block (1, 300);
+    block.fill (1.0f);
+    EXPECT_EQ (runInPlace (engine, block).data[0].back(), 1.0f) << "neither snapshot may switch the section on";
+
+    // Offered again mid-fade, the same snapshot does not restart the fade.
+    engine.applySnapshot (sealed (on));
+    Block half (1, 100);
+    half.fill (1.0f);
+    runInPlace (engine, half);
+    engine.applySnapshot (sealed (on));
+    EXPECT_EQ (runInPlace (engine, half).data[0].front(), 1.0f + 101.0f / 256.0f);
+
+    // After a reset the same snapshot counts as new again (it glides from the identity now).
+    engine.reset();
+    engine.applySnapshot (sealed (on));
+    EXPECT_GT (runInPlace (engine, block).data[0].back(), 1.9f);
+}
+
+TEST (EqEngine, EmptyBlocksChangeNothing)
+{
+    std::mt19937 random (3);
+    auto snapshot = neutralSnapshot();
+    snapshot.inputGain = 2.0f;
+    snapshot.coefficients[lowShelf] = resonator (1.0f, 0.3f, 0.1f, 0.8f, 0.5f);
+    setSection (snapshot, lowShelf, true);
+
+    EqEngine engine;
+    ReferenceEngine untouched;
+    engine.applySnapshot (sealed (snapshot));
+    untouched.applySnapshot (sealed (snapshot));
+
+    Block block (2, 100);
+    block.fillRandom (random);
+    runInPlace (engine, block);
+    runInPlace (untouched, block);
+    const auto peaks = std::make_pair (engine.getInputPeak(), engine.getOutputPeak());
+
+    Block empty (2, 0);
+    runInPlace (engine, empty);
+    Block someChannelsNoneUsed (2, 10);
+    engine.process (someChannelsNoneUsed.read(), someChannelsNoneUsed.write(), 0, 10);
+    EXPECT_EQ (std::make_pair (engine.getInputPeak(), engine.getOutputPeak()), peaks);
+
+    block.fillRandom (random);
+    EXPECT_EQ (runInPlace (engine, block).data, runInPlace (untouched, block).data);
+}
+
+TEST (EqEngine, MonoBlocksLeaveTheSecondChannelAlone)
+{
+    std::mt19937 random (4);
+    auto snapshot = neutralSnapshot();
+    snapshot.coefficients[highMid] = resonator (0.7f, -0.2f, 0.3f, 0.95f, 1.1f);
+    EqEngine warm;
+    warm.applySnapshot (sealed (snapshot));
+    setSection (snapshot, highMid, true);
+    warm.applySnapshot (sealed (snapshot));
+
+    Block settle (2, 2000);
+    settle.fill (0.0f);
+    runInPlace (warm, settle);
+
+    Block first (2, 200), mono (1, 200), last (2, 200);
+    first.fillRandom (random);
+    mono.fillRandom (random);
+    last.fillRandom (random);
+
+    // Settled, so time alone changes nothing: channel 1 must continue as if the mono block never happened.
+    auto withMono = warm;
+    runInPlace (withMono, first);
+    runInPlace (withMono, mono);
+    const auto result = runInPlace (withMono, last);
+
+    auto withoutMono = warm;
+    runInPlace (withoutMono, first);
+    EXPECT_EQ (runInPlace (withoutMono, last).data[1], result.data[1]);
+
+    auto channelZeroOnly = warm;
+    Block firstLeft (1, 200), lastLeft (1, 200);
+    firstLeft.data[0] = first.data[0];
+    lastLeft.data[0] = last.data[0];
+    runInPlace (channelZeroOnly, firstLeft);
+    runInPlace (channelZeroOnly, mono);
+    EXPECT_EQ (runInPlace (channelZeroOnly, lastLeft).data[0], result.data[0]);
+}
+
+TEST (EqEngine, MatchesTheReferenceBitForBit)
+{
+    std::mt19937 random (20261212);
+    std::uniform_int_distribution<int> coin (0, 1);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+    EqEngine engine;
+    ReferenceEngine reference;
+    auto snapshot = neutralSnapshot();
+
+    auto randomSection = [&] {
+        return resonator (unit (random) * 2.0f - 1.0f, unit (random) - 0.5f, unit (random) - 0.5f,
+                          0.3f + 0.69f * unit (random), 3.1f * unit (random));
+    };
+
+    for (auto& section : snapshot.coefficients)
+        section = randomSection();
+
+    for (int round = 0; round < 600; ++round)
+    {
+        // Change a random handful of things between blocks, as automation would.
+        const auto changes = std::uniform_int_distribution<int> (0, 4) (random);
+        for (int n = 0; n < changes; ++n)
+        {
+            switch (std::uniform_int_distribution<int> (0, 8) (random))
+            {
+                case 0:
+                    snapshot.bypass = coin (random);
+                    break;
+                case 1:
+                    snapshot.phase = coin (random);
+                    break;
+                case 2:
+                    snapshot.filtersOn = coin (random);
+                    break;
+                case 3:
+                    snapshot.eqOn = coin (random);
+                    break;
+                case 4:
+                    snapshot.inputGain = 0.005f + 20.0f * unit (random) * unit (random);
+                    break;
+                case 5:
+                    snapshot.outputGain = 0.005f + 20.0f * unit (random) * unit (random);
+                    break;
+                case 6:
+                    snapshot.coefficients[(size_t) (random() % 8)] = randomSection();
+                    break;
+                case 7:
+                    (coin (random) ? snapshot.highPassOn : snapshot.lowPassOn) = coin (random);
+                    break;
+                default:
+                    snapshot.bandOn[(size_t) (random() % 6)] = coin (random) * 3;
+                    break;
+            }
+        }
+
+        // Sometimes everything goes on at once, which takes the unrolled path once settled.
+        if (round % 50 == 10)
+        {
+            snapshot.filtersOn = snapshot.highPassOn = snapshot.lowPassOn = snapshot.eqOn = 1;
+            snapshot.bandOn = { 1, 1, 1, 1, 1, 1 };
+        }
+
+        engine.applySnapshot (sealed (snapshot));
+        reference.applySnapshot (sealed (snapshot));
+
+        const auto channels = round % 7 == 3 ? 1 : 2;
+        const auto samples = round % 50 == 10 ? 3000 : std::uniform_int_distribution<int> (0, 700) (random);
+        Block input (channels, samples);
+        input.fillRandom (random);
+
+        const auto fromEngine = runInPlace (engine, input);
+        const auto fromReference = runInPlace (reference, input);
+
+        for (int c = 0; c < channels; ++c)
+            ASSERT_EQ (std::memcmp (fromEngine.data[(size_t) c].data(), fromReference.data[(size_t) c].data(),
+                                    sizeof (float) * (size_t) samples),
+                       0)
+                << "round " << round << " channel " << c;
+
+        ASSERT_EQ (engine.getInputPeak(), reference.inputPeak) << "round " << round;
+        ASSERT_EQ (engine.getOutputPeak(), reference.outputPeak) << "round " << round;
+    }
+}

@@ -1,0 +1,208 @@
+#pragma once
+
+#include "dsp/EqSnapshot.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+/** The engine's behaviour written as plainly as possible: every step for every
+    sample, no fast paths. The optimised engine must match it bit for bit. */
+class ReferenceEngine
+{
+public:
+    ReferenceEngine() { reset(); }
+
+    void reset()
+    {
+        targets = {};
+        targets.tag = EqSnapshot::validTag;
+        targets.inputGain = targets.outputGain = 1.0f;
+        for (auto& c : targets.coefficients)
+            c = { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+        state = {};
+        inputPeak = outputPeak = 0.0f;
+        lastHash = 0;
+        fadePosition = {};
+        fadeTarget = {};
+        activeMask = fadeMask = glideMask = 0;
+        current = targets.coefficients;
+        mix = inputGainNow = outputGainNow = polarityNow = 1.0f;
+    }
+
+    void applySnapshot (const EqSnapshot& s)
+    {
+        if (s.tag != EqSnapshot::validTag || s.hash == lastHash || s.hash != snapshotHash (s))
+            return;
+
+        targets = s;
+        for (auto* f : { &targets.bypass, &targets.phase, &targets.filtersOn, &targets.highPassOn, &targets.lowPassOn,
+                         &targets.eqOn })
+            *f = *f != 0 ? 1 : 0;
+        for (auto& f : targets.bandOn)
+            f = f != 0 ? 1 : 0;
+        targets.inputGain = std::min (std::max (targets.inputGain, 0.01f), 16.0f);
+        targets.outputGain = std::min (std::max (targets.outputGain, 0.01f), 16.0f);
+
+        for (int k = 0; k < 8; ++k)
+        {
+            const bool on = k == 0   ? (targets.filtersOn && targets.highPassOn)
+                            : k == 1 ? (targets.filtersOn && targets.lowPassOn)
+                                     : (targets.eqOn && targets.bandOn[(size_t) k - 2]);
+            fadeTarget[(size_t) k] = on ? 1.0f : 0.0f;
+            setBit (fadeMask, k, fadeTarget[(size_t) k] != fadePosition[(size_t) k]);
+
+            if (fadeTarget[(size_t) k] > 0.0f || fadePosition[(size_t) k] > 0.0f)
+            {
+                setBit (activeMask, k, true);
+                for (int j = 0; j < 5; ++j)
+                    if (std::abs (current[(size_t) k][(size_t) j] - targets.coefficients[(size_t) k][(size_t) j])
+                        >= 1e-12f)
+                        setBit (glideMask, k, true);
+            }
+            else
+            {
+                deactivate (k);
+            }
+        }
+
+        lastHash = s.hash;
+    }
+
+    void process (const float* const* in, float* const* out, int numChannels, int numSamples)
+    {
+        if (numChannels < 1 || numSamples < 1)
+            return;
+
+        const int channels = std::min (numChannels, 2);
+        inputPeak = outputPeak = 0.0f;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            for (int k = 0; k < 8; ++k)
+            {
+                if (! hasBit (glideMask, k))
+                    continue;
+                bool all = true;
+                for (int j = 0; j < 5; ++j)
+                {
+                    auto& c = current[(size_t) k][(size_t) j];
+                    const auto t = targets.coefficients[(size_t) k][(size_t) j];
+                    auto n = c + (t - c) * 0.01f;
+                    if (std::abs (t - n) < 1e-5f || n == c)
+                        n = t;
+                    c = n;
+                    all = all && std::abs (t - c) < 1e-12f;
+                }
+                if (all)
+                    setBit (glideMask, k, false);
+            }
+
+            glide (inputGainNow, targets.inputGain);
+            glide (outputGainNow, targets.outputGain);
+            glide (polarityNow, targets.phase == 1 ? -1.0f : 1.0f);
+
+            const float t = targets.bypass == 1 ? 0.0f : 1.0f;
+            if (t > mix)
+                mix = std::min (mix + 0.00390625f, t);
+            if (t < mix)
+                mix = std::max (mix - 0.00390625f, t);
+
+            const float h = polarityNow * inputGainNow;
+            float v[2] {};
+            for (int c = 0; c < channels; ++c)
+            {
+                v[c] = in[c][i] * h;
+                inputPeak = std::max (inputPeak, std::abs (in[c][i]));
+            }
+
+            if (activeMask != 0 || fadeMask != 0)
+                sectionPass (v, channels);
+
+            for (int c = 0; c < channels; ++c)
+            {
+                float y = v[c] * outputGainNow;
+                if (mix < 1.0f)
+                    y = mix <= 0.0f ? in[c][i] : (y - in[c][i]) * mix + in[c][i];
+                out[c][i] = y;
+                outputPeak = std::max (outputPeak, std::abs (y));
+            }
+        }
+    }
+
+    float inputPeak = 0.0f;
+    float outputPeak = 0.0f;
+
+private:
+    static bool hasBit (std::uint32_t m, int k) { return (m >> k) & 1u; }
+    static void setBit (std::uint32_t& m, int k, bool on) { m = on ? (m | (1u << k)) : (m & ~(1u << k)); }
+
+    static void glide (float& now, float target)
+    {
+        if (target != now)
+        {
+            auto n = now + (target - now) * 0.01f;
+            if (std::abs (target - n) < 1e-5f || n == now) // a stalled step snaps too
+                n = target;
+            now = n;
+        }
+    }
+
+    void deactivate (int k)
+    {
+        current[(size_t) k] = targets.coefficients[(size_t) k];
+        setBit (glideMask, k, false);
+        setBit (fadeMask, k, false);
+        setBit (activeMask, k, false);
+        state[0][(size_t) k] = {};
+        state[1][(size_t) k] = {};
+    }
+
+    void sectionPass (float* v, int channels)
+    {
+        if (fadeMask != 0)
+        {
+            for (int k = 0; k < 8; ++k)
+            {
+                if (! hasBit (fadeMask, k))
+                    continue;
+                auto& p = fadePosition[(size_t) k];
+                const auto t = fadeTarget[(size_t) k];
+                p = t > p ? std::min (p + 0.00390625f, t) : std::max (p - 0.00390625f, t);
+                if (p == t)
+                    setBit (fadeMask, k, false);
+                if (p <= 0.0f)
+                    deactivate (k);
+            }
+        }
+
+        for (int c = 0; c < channels; ++c)
+        {
+            float x = v[c];
+            for (int k = 0; k < 8; ++k)
+            {
+                if (! hasBit (activeMask, k))
+                    continue;
+                const auto& co = current[(size_t) k];
+                auto& z = state[(size_t) c][(size_t) k];
+                const float y = co[0] * x + z[0];
+                z[0] = co[1] * x - co[3] * y + z[1];
+                z[1] = co[2] * x - co[4] * y;
+                if (fadeMask != 0)
+                    x = fadePosition[(size_t) k] >= 1.0f ? y : x + (y - x) * fadePosition[(size_t) k];
+                else
+                    x = y;
+            }
+            v[c] = x;
+        }
+    }
+
+    std::array<std::array<std::array<float, 2>, 8>, 2> state {};
+    EqSnapshot targets {};
+    std::uint32_t lastHash = 0;
+    std::array<float, 8> fadePosition {}, fadeTarget {};
+    std::uint32_t activeMask = 0, fadeMask = 0, glideMask = 0;
+    float mix = 1.0f, inputGainNow = 1.0f, outputGainNow = 1.0f, polarityNow = 1.0f;
+    std::array<std::array<float, 5>, 8> current {};
+};
