@@ -1,8 +1,10 @@
 #include "PluginProcessor.h"
 
+#include "FilterDesign.h"
 #include "Parameters.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -81,9 +83,11 @@ void RVEQAudioProcessor::parameterChanged (const juce::String&, float)
 }
 
 //==============================================================================
-void RVEQAudioProcessor::prepareToPlay (double, int)
+void RVEQAudioProcessor::prepareToPlay (double sampleRate, int)
 {
+    preparedSampleRate = sampleRate;
     settingsDirty = true;
+    engine.reset();
 }
 
 void RVEQAudioProcessor::releaseResources()
@@ -93,11 +97,129 @@ void RVEQAudioProcessor::releaseResources()
 void RVEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    analyserIdle = false;
 
     for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
 
-    settingsDirty.exchange (false);
+    const auto numChannels = std::min (buffer.getNumChannels(), 2);
+    const auto numSamples = buffer.getNumSamples();
+
+    if (settingsDirty.exchange (false))
+        buildSnapshot (snapshot);
+
+    const auto settings = snapshot;
+
+    if (analyserConsumerActive.load())
+        feedAnalyser (buffer, numChannels, settings);
+
+    // The engine reads each sample before writing it, so the audio is processed in place.
+    engine.applySnapshot (settings);
+    engine.process (buffer.getArrayOfReadPointers(), buffer.getArrayOfWritePointers(), numChannels, numSamples);
+
+    publishLevels (buffer, numChannels);
+    setMeter (ParameterIds::inputMeter, engine.getInputPeak());
+    setMeter (ParameterIds::outputMeter, engine.getOutputPeak());
+}
+
+void RVEQAudioProcessor::buildSnapshot (EqSnapshot& target) const noexcept
+{
+    std::memset (&target, 0, sizeof (target));
+
+    const auto rate = std::max (preparedSampleRate, 1.0);
+    const auto limit = FilterDesign::frequencyLimit (rate);
+
+    auto isOn = [this] (const char* id) {
+        const auto* value = parameters.getRawParameterValue (id);
+        return value != nullptr && value->load() >= 0.5f ? 1 : 0;
+    };
+
+    auto gainFactor = [this] (const char* id) {
+        const auto* value = parameters.getRawParameterValue (id);
+        return value != nullptr ? FilterDesign::decibelsToGain (value->load()) : 1.0f;
+    };
+
+    target.tag = EqSnapshot::validTag;
+    target.bypass = isOn (ParameterIds::bypass);
+    target.phase = isOn (ParameterIds::phase);
+    target.filtersOn = isOn (ParameterIds::filtersOn);
+    target.highPassOn = isOn (ParameterIds::highPassOn);
+    target.lowPassOn = isOn (ParameterIds::lowPassOn);
+    target.eqOn = isOn (ParameterIds::eqOn);
+
+    for (size_t band = 0; band < target.bandOn.size(); ++band)
+        target.bandOn[band] = isOn (ParameterIds::bandOn[band]);
+
+    target.inputGain = gainFactor (ParameterIds::inputGain);
+    target.outputGain = gainFactor (ParameterIds::outputGain);
+
+    // Every section is designed, switched on or not, so switching one on never waits for a design.
+    for (int section = 0; section < EqSnapshot::numSections; ++section)
+    {
+        const auto inputs = FilterDesign::readSectionInputs (parameters, section);
+        target.coefficients[(size_t) section] = FilterDesign::designSection (
+            section, rate, std::min (limit, inputs.frequency), inputs.q, inputs.gainFactor);
+    }
+
+    target.hash = snapshotHash (target);
+}
+
+void RVEQAudioProcessor::feedAnalyser (const juce::AudioBuffer<float>& buffer, int numChannels,
+                                       const EqSnapshot& settings) noexcept
+{
+    if (numChannels < 1)
+        return;
+
+    const auto gain = settings.phase == 1 ? -settings.inputGain : settings.inputGain;
+    auto position = analyserWritePos.load (std::memory_order_relaxed);
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        auto sum = 0.0f;
+        for (int c = 0; c < numChannels; ++c)
+            sum += buffer.getSample (c, i) * gain;
+
+        analyserBuffer[(size_t) position].store (sum / (float) numChannels, std::memory_order_relaxed);
+        position = (position + 1) % analyserSize;
+    }
+
+    analyserWritePos.store (position, std::memory_order_relaxed);
+}
+
+namespace
+{
+float peakToDecibels (float peak) noexcept
+{
+    return peak > 0.0f ? std::max (20.0f * std::log10 (peak), -100.0f) : -100.0f;
+}
+} // namespace
+
+void RVEQAudioProcessor::publishLevels (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+{
+    const auto inputDb = peakToDecibels (engine.getInputPeak());
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        inputLevelDb[(size_t) c] = inputDb;
+
+        const auto range =
+            juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (c), buffer.getNumSamples());
+        const auto peak = std::max (std::abs (range.getStart()), std::abs (range.getEnd()));
+        outputLevelDb[(size_t) c] = peakToDecibels (peak);
+    }
+
+    if (numChannels == 1)
+    {
+        inputLevelDb[1] = inputLevelDb[0].load();
+        outputLevelDb[1] = outputLevelDb[0].load();
+    }
+}
+
+void RVEQAudioProcessor::setMeter (const char* id, float peak) noexcept
+{
+    // Written without notifying the host, which polls meters itself.
+    if (auto* meter = parameters.getParameter (id))
+        meter->setValue (juce::jlimit (0.0f, 1.0f, peak));
 }
 
 //==============================================================================

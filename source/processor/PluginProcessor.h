@@ -1,8 +1,13 @@
 #pragma once
 
+#include "dsp/EqEngine.h"
+#include "dsp/EqSnapshot.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 
 /** The plug-in instance: one per insert, created by the format wrapper through createPluginFilter. */
 class RVEQAudioProcessor final : public juce::AudioProcessor, public juce::AudioProcessorValueTreeState::Listener
@@ -48,14 +53,65 @@ public:
     /** True while a parameter change has not yet been picked up by block processing. */
     bool isSettingsDirty() const noexcept { return settingsDirty.load(); }
 
+    /** Fills a snapshot from the current parameter values at the prepared rate. */
+    void buildSnapshot (EqSnapshot& target) const noexcept;
+
+    /** Peak levels of the last block in dB (-100 for silence), slot 0 left, slot 1 right. */
+    float getInputLevelDb (int slot) const noexcept { return inputLevelDb[(size_t) slot].load(); }
+    float getOutputLevelDb (int slot) const noexcept { return outputLevelDb[(size_t) slot].load(); }
+
+    /** The analyser ring: mono input samples written by the audio thread while a consumer exists. */
+    static constexpr int analyserSize = 2048;
+    float getAnalyserSample (int index) const noexcept
+    {
+        return analyserBuffer[(size_t) index].load (std::memory_order_relaxed);
+    }
+
+    /** The next slot the audio thread will write. */
+    std::int64_t getAnalyserWritePos() const noexcept { return analyserWritePos.load (std::memory_order_relaxed); }
+
+    /** Set by the display while it exists; the audio thread feeds the ring only then. */
+    void setAnalyserConsumerActive (bool active) noexcept { analyserConsumerActive.exchange (active); }
+
+    /** Cleared at the start of every block. */
+    bool isAnalyserIdle() const noexcept { return analyserIdle.load(); }
+
+    /** The rate given to the last prepareToPlay, 44100 before the first. */
+    double getPreparedSampleRate() const noexcept { return preparedSampleRate; }
+
 private:
     static BusesProperties createBuses();
+    void feedAnalyser (const juce::AudioBuffer<float>& buffer, int numChannels, const EqSnapshot& settings) noexcept;
+    void publishLevels (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+    void setMeter (const char* id, float peak) noexcept;
 
     juce::AudioProcessorValueTreeState parameters;
 
     // Written by parameterChanged (any thread) and prepareToPlay; exchanged
     // with false by the audio thread at the start of each block.
     std::atomic<bool> settingsDirty { true };
+
+    // Audio thread only (prepareToPlay never overlaps a block).
+    EqEngine engine;
+    EqSnapshot snapshot {};
+
+    // Written by the audio thread with relaxed stores, position once per block;
+    // read by the display's timer. A read overlapping a block may mix two blocks.
+    std::array<std::atomic<float>, analyserSize> analyserBuffer {};
+    std::atomic<std::int64_t> analyserWritePos { 0 };
+
+    // Written once per block by the audio thread; read by the editor's timer.
+    std::array<std::atomic<float>, 2> inputLevelDb { -100.0f, -100.0f };
+    std::array<std::atomic<float>, 2> outputLevelDb { -100.0f, -100.0f };
+
+    // Cleared by the audio thread every block; read by the display.
+    std::atomic<bool> analyserIdle { false };
+
+    // Exchanged by the display (message thread); read once per block by the audio thread.
+    std::atomic<bool> analyserConsumerActive { false };
+
+    // Written by prepareToPlay, read by buildSnapshot: both on the audio side, never concurrently.
+    double preparedSampleRate = 44100.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RVEQAudioProcessor)
 };

@@ -1,0 +1,88 @@
+#include "FilterDesign.h"
+
+#include "Parameters.h"
+
+#include <cmath>
+
+namespace FilterDesign
+{
+namespace
+{
+using Makers = juce::dsp::IIR::ArrayCoefficients<float>;
+
+enum Section
+{
+    lowCut,
+    highCut,
+    lowShelf,
+    highShelf = 7
+};
+
+float plainValue (const juce::AudioProcessorValueTreeState& parameters, const char* id, float fallback) noexcept
+{
+    if (auto* value = parameters.getRawParameterValue (id))
+        return value->load();
+
+    return fallback;
+}
+
+/** The same division the framework's coefficient objects do, so the numbers are bit-identical. */
+Coefficients normalise (const std::array<float, 6>& raw) noexcept
+{
+    const auto a0 = raw[3];
+    const auto a0Inverse = a0 != 0.0f ? 1.0f / a0 : 0.0f;
+    return { raw[0] * a0Inverse, raw[1] * a0Inverse, raw[2] * a0Inverse, raw[4] * a0Inverse, raw[5] * a0Inverse };
+}
+} // namespace
+
+float decibelsToGain (float decibels) noexcept
+{
+    return decibels > -100.0f ? std::pow (10.0f, decibels * 0.05f) : 0.0f;
+}
+
+float frequencyLimit (double sampleRate) noexcept
+{
+    return (float) (sampleRate * 0.45);
+}
+
+Coefficients designSection (int section, double sampleRate, float frequency, float q, float gainFactor) noexcept
+{
+    switch (section)
+    {
+        case lowCut:
+            return normalise (Makers::makeHighPass (sampleRate, frequency));
+        case highCut:
+            return normalise (Makers::makeLowPass (sampleRate, frequency));
+        case lowShelf:
+            return normalise (Makers::makeLowShelf (sampleRate, frequency, q, gainFactor));
+        case highShelf:
+            return normalise (Makers::makeHighShelf (sampleRate, frequency, q, gainFactor));
+        default:
+            return normalise (Makers::makePeakFilter (sampleRate, frequency, q, gainFactor));
+    }
+}
+
+SectionInputs readSectionInputs (const juce::AudioProcessorValueTreeState& parameters, int section) noexcept
+{
+    if (section == lowCut)
+        return { plainValue (parameters, ParameterIds::highPass, 0.0f), 0.0f, 1.0f };
+
+    if (section == highCut)
+        return { plainValue (parameters, ParameterIds::lowPass, 0.0f), 0.0f, 1.0f };
+
+    const auto band = (size_t) (section - lowShelf);
+    const auto* qId = ParameterIds::bandQ[band];
+
+    return { plainValue (parameters, ParameterIds::bandFreq[band], 0.0f),
+             qId != nullptr ? plainValue (parameters, qId, 0.0f) : shelfQ,
+             decibelsToGain (plainValue (parameters, ParameterIds::bandGain[band], 0.0f)) };
+}
+
+Coefficients designSectionFromParameters (const juce::AudioProcessorValueTreeState& parameters, int section,
+                                          double sampleRate) noexcept
+{
+    const auto inputs = readSectionInputs (parameters, section);
+    const auto frequency = std::min (frequencyLimit (sampleRate), inputs.frequency);
+    return designSection (section, sampleRate, frequency, inputs.q, inputs.gainFactor);
+}
+} // namespace FilterDesign
