@@ -3,11 +3,16 @@
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
 #include <optional>
 #include <vector>
 
 namespace testing_helpers
 {
+using AllocatingCoefficients = juce::dsp::IIR::Coefficients<float>;
+
 inline float plainValue (RVEQAudioProcessor& processor, const char* id)
 {
     return processor.getParameterTree().getRawParameterValue (id)->load();
@@ -63,4 +68,33 @@ inline void processSilence (RVEQAudioProcessor& processor, int numChannels = 2, 
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
 }
+/** What a JUCE developer would write with the allocating makers, straight from the parameters. */
+inline AllocatingCoefficients::Ptr allocatingDesign (RVEQAudioProcessor& processor, int section, double rate)
+{
+    const auto limit = (float) (rate * 0.45);
+    auto value = [&] (const char* id) { return plainValue (processor, id); };
+    auto gain = [&] (const char* id) { return std::pow (10.0f, value (id) * 0.05f); };
+    namespace Id = ParameterIds;
+
+    switch (section)
+    {
+        case 0:
+            return AllocatingCoefficients::makeHighPass (rate, std::min (limit, value (Id::highPass)));
+        case 1:
+            return AllocatingCoefficients::makeLowPass (rate, std::min (limit, value (Id::lowPass)));
+        case 2:
+            return AllocatingCoefficients::makeLowShelf (rate, std::min (limit, value (Id::lowFreq)), 0.7071f,
+                                                         gain (Id::lowGain));
+        case 7:
+            return AllocatingCoefficients::makeHighShelf (rate, std::min (limit, value (Id::highFreq)), 0.7071f,
+                                                          gain (Id::highGain));
+        default:
+        {
+            const auto band = (size_t) section - 2;
+            return AllocatingCoefficients::makePeakFilter (rate, std::min (limit, value (Id::bandFreq[band])),
+                                                           value (Id::bandQ[band]), gain (Id::bandGain[band]));
+        }
+    }
+}
+
 } // namespace testing_helpers

@@ -1,0 +1,102 @@
+#include "ProcessorTestHelpers.h"
+
+#include "support/RealtimeGuard.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_helpers;
+
+namespace
+{
+void setLayout (RVEQAudioProcessor& processor, int numChannels)
+{
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    processor.setBusesLayout (layout);
+}
+
+void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+}
+
+/** Processes one block with the guard armed and returns what the audio thread did. */
+RealtimeGuard::Counts guardedBlock (RVEQAudioProcessor& processor, juce::AudioBuffer<float>& buffer)
+{
+    juce::MidiBuffer midi;
+    RealtimeGuard guard;
+    processor.processBlock (buffer, midi);
+    return guard.counts();
+}
+
+void expectNothing (const RealtimeGuard::Counts& counts, const std::string& where)
+{
+    EXPECT_EQ (counts.allocations, 0) << where;
+    EXPECT_EQ (counts.frees, 0) << where;
+    EXPECT_EQ (counts.locks, 0) << where;
+    EXPECT_EQ (counts.waits, 0) << where;
+}
+} // namespace
+
+TEST (RealtimeSafety, GuardSeesWhatItShould)
+{
+    // The test is only worth something if the counting works.
+    static int* volatile escaped = nullptr; // keeps the compiler from eliding the pair
+    juce::CriticalSection lock;
+    RealtimeGuard::Counts counts;
+    {
+        RealtimeGuard guard;
+        escaped = new int (3);
+        delete escaped;
+        const juce::ScopedLock scoped (lock);
+        counts = guard.counts();
+    }
+
+    EXPECT_EQ (counts.allocations, 1);
+    EXPECT_EQ (counts.frees, 1);
+    EXPECT_EQ (counts.locks, 1);
+}
+
+TEST (RealtimeSafety, BlocksNeverAllocateLockOrWait)
+{
+    juce::Random random (31);
+
+    for (const int channels : { 1, 2 })
+    {
+        RVEQAudioProcessor processor;
+        setLayout (processor, channels);
+        processor.setAnalyserConsumerActive (true);
+        processor.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (channels, 512);
+
+        // Parameter changes between blocks, each one forcing a rebuild of the settings.
+        for (int block = 0; block < 40; ++block)
+        {
+            for (int change = 0; change < 3; ++change)
+            {
+                const auto& definition = ParameterTable::entries[(size_t) random.nextInt (ParameterTable::numControls)];
+                processor.getParameterTree().getParameter (definition.id)->setValueNotifyingHost (random.nextFloat());
+            }
+
+            fillNoise (buffer, random);
+            expectNothing (guardedBlock (processor, buffer),
+                           "block " + std::to_string (block) + ", " + std::to_string (channels) + " channels");
+        }
+
+        // A state restore, then blocks.
+        RVEQAudioProcessor other;
+        for (const auto& definition : ParameterTable::entries)
+            other.getParameterTree().getParameter (definition.id)->setValueNotifyingHost (random.nextFloat());
+        restoreState (processor, saveState (other));
+
+        for (int block = 0; block < 5; ++block)
+        {
+            fillNoise (buffer, random);
+            expectNothing (guardedBlock (processor, buffer), "after restore, block " + std::to_string (block));
+        }
+    }
+}
