@@ -36,8 +36,11 @@ public:
     /** Largest raw input magnitude of the last processed block, before any gain. */
     float getInputPeak() const noexcept { return inputPeak; }
 
-    /** Largest output magnitude of the last processed block. */
+    /** Largest output magnitude of the last processed block, over all processed channels. */
     float getOutputPeak() const noexcept { return outputPeak; }
+
+    /** Largest output magnitude of one channel in the last processed block. */
+    float getOutputPeak (int channel) const noexcept { return channelOutputPeak[(size_t) channel]; }
 
 private:
     using Coefficients = std::array<float, EqSnapshot::numCoefficients>;
@@ -49,6 +52,8 @@ private:
     void processSample (const float* const* input, float* const* output, int numChannels, int index) noexcept;
     void runSectionPass (float* values, int numChannels) noexcept;
     void processSettled (const float* const* input, float* const* output, int numChannels, int start, int end) noexcept;
+
+    void processSettledStereoAllSections (const float* const* input, float* const* output, int start, int end) noexcept;
 
     template <std::size_t numChannels, int numActive>
     void processSettledBlock (const float* const* input, float* const* output, const int* sections, int start,
@@ -69,4 +74,7 @@ private:
     float outputGainNow = 1.0f;
     float polarityNow = 1.0f;
     std::array<Coefficients, numSections> current {};
+
+    // Per channel for the level meters, measured where the samples are written anyway.
+    std::array<float, maxChannels> channelOutputPeak {};
 };

@@ -117,7 +117,7 @@ void RVEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     engine.applySnapshot (settings);
     engine.process (buffer.getArrayOfReadPointers(), buffer.getArrayOfWritePointers(), numChannels, numSamples);
 
-    publishLevels (buffer, numChannels);
+    publishLevels (numChannels, numSamples);
     setMeter (ParameterIds::inputMeter, engine.getInputPeak());
     setMeter (ParameterIds::outputMeter, engine.getOutputPeak());
 }
@@ -171,16 +171,27 @@ void RVEQAudioProcessor::feedAnalyser (const juce::AudioBuffer<float>& buffer, i
         return;
 
     const auto gain = settings.phase == 1 ? -settings.inputGain : settings.inputGain;
-    auto position = analyserWritePos.load (std::memory_order_relaxed);
+    const auto* left = buffer.getReadPointer (0);
+    const auto* right = buffer.getReadPointer (numChannels > 1 ? 1 : 0);
+    const auto numSamples = buffer.getNumSamples();
+    auto position = (int) analyserWritePos.load (std::memory_order_relaxed);
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    // The ring is written in at most two runs, so no sample pays for the wrap-around.
+    for (int done = 0; done < numSamples;)
     {
-        auto sum = 0.0f;
-        for (int c = 0; c < numChannels; ++c)
-            sum += buffer.getSample (c, i) * gain;
+        const auto run = std::min (numSamples - done, analyserSize - position);
 
-        analyserBuffer[(size_t) position].store (sum / (float) numChannels, std::memory_order_relaxed);
-        position = (position + 1) % analyserSize;
+        // Halving is exact, so it is the same as dividing the sum by the channel count.
+        if (numChannels == 1)
+            for (int i = 0; i < run; ++i)
+                analyserBuffer[(size_t) (position + i)].store (left[done + i] * gain, std::memory_order_relaxed);
+        else
+            for (int i = 0; i < run; ++i)
+                analyserBuffer[(size_t) (position + i)].store ((left[done + i] * gain + right[done + i] * gain) * 0.5f,
+                                                               std::memory_order_relaxed);
+
+        done += run;
+        position = (position + run) % analyserSize;
     }
 
     analyserWritePos.store (position, std::memory_order_relaxed);
@@ -194,7 +205,7 @@ float peakToDecibels (float peak) noexcept
 }
 } // namespace
 
-void RVEQAudioProcessor::publishLevels (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+void RVEQAudioProcessor::publishLevels (int numChannels, int numSamples) noexcept
 {
     const auto inputDb = peakToDecibels (engine.getInputPeak());
 
@@ -202,10 +213,9 @@ void RVEQAudioProcessor::publishLevels (const juce::AudioBuffer<float>& buffer, 
     {
         inputLevelDb[(size_t) c] = inputDb;
 
-        const auto range =
-            juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (c), buffer.getNumSamples());
-        const auto peak = std::max (std::abs (range.getStart()), std::abs (range.getEnd()));
-        outputLevelDb[(size_t) c] = peakToDecibels (peak);
+        // The engine measures each channel's largest output magnitude as it writes the samples. It
+        // keeps its peaks over an empty block, but no samples have no magnitude.
+        outputLevelDb[(size_t) c] = peakToDecibels (numSamples > 0 ? engine.getOutputPeak (c) : 0.0f);
     }
 
     if (numChannels == 1)

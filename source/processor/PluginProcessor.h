@@ -82,7 +82,7 @@ public:
 private:
     static BusesProperties createBuses();
     void feedAnalyser (const juce::AudioBuffer<float>& buffer, int numChannels, const EqSnapshot& settings) noexcept;
-    void publishLevels (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+    void publishLevels (int numChannels, int numSamples) noexcept;
     void setMeter (const char* id, float peak) noexcept;
 
     juce::AudioProcessorValueTreeState parameters;

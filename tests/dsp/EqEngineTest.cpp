@@ -396,5 +396,52 @@ TEST (EqEngine, MatchesTheReferenceBitForBit)
 
         ASSERT_EQ (engine.getInputPeak(), reference.inputPeak) << "round " << round;
         ASSERT_EQ (engine.getOutputPeak(), reference.outputPeak) << "round " << round;
+        for (int c = 0; c < channels; ++c)
+            ASSERT_EQ (engine.getOutputPeak (c), reference.channelOutputPeak[c]) << "round " << round;
+    }
+}
+
+TEST (EqEngine, SettledFullChainMatchesTheReferenceForAnyBlockLength)
+{
+    // All eight sections with nothing moving take their own path; its start and
+    // end depend on the block length, so try short and odd lengths, with and without bypass.
+    std::mt19937 random (77);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    auto snapshot = neutralSnapshot();
+    snapshot.inputGain = 1.7f;
+    snapshot.outputGain = 0.6f;
+    snapshot.phase = 1;
+
+    for (int section = 0; section < EqSnapshot::numSections; ++section)
+    {
+        snapshot.coefficients[(size_t) section] = resonator (unit (random), unit (random) - 0.5f, unit (random) - 0.5f,
+                                                             0.5f + 0.45f * unit (random), 2.0f * unit (random));
+        setSection (snapshot, section, true);
+    }
+
+    for (const int bypass : { 0, 1 })
+    {
+        snapshot.bypass = bypass;
+        EqEngine engine;
+        ReferenceEngine reference;
+        engine.applySnapshot (sealed (snapshot));
+        reference.applySnapshot (sealed (snapshot));
+
+        Block warmUp (2, 4000);
+        warmUp.fillRandom (random);
+        runInPlace (engine, warmUp);
+        runInPlace (reference, warmUp);
+
+        for (const int length : { 1, 2, 3, 4, 5, 7, 64, 513 })
+        {
+            Block input (2, length);
+            input.fillRandom (random);
+            const auto fromEngine = runInPlace (engine, input);
+            ASSERT_EQ (fromEngine.data, runInPlace (reference, input).data)
+                << "length " << length << " bypass " << bypass;
+            ASSERT_EQ (engine.getInputPeak(), reference.inputPeak);
+            ASSERT_EQ (engine.getOutputPeak (0), reference.channelOutputPeak[0]);
+            ASSERT_EQ (engine.getOutputPeak (1), reference.channelOutputPeak[1]);
+        }
     }
 }

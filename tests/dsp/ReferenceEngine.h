@@ -23,6 +23,7 @@ public:
             c = { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
         state = {};
         inputPeak = outputPeak = 0.0f;
+        channelOutputPeak[0] = channelOutputPeak[1] = 0.0f;
         lastHash = 0;
         fadePosition = {};
         fadeTarget = {};
@@ -77,6 +78,7 @@ public:
 
         const int channels = std::min (numChannels, 2);
         inputPeak = outputPeak = 0.0f;
+        channelOutputPeak[0] = channelOutputPeak[1] = 0.0f;
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -127,12 +129,14 @@ public:
                     y = mix <= 0.0f ? in[c][i] : (y - in[c][i]) * mix + in[c][i];
                 out[c][i] = y;
                 outputPeak = std::max (outputPeak, std::abs (y));
+                channelOutputPeak[c] = std::max (channelOutputPeak[c], std::abs (y));
             }
         }
     }
 
     float inputPeak = 0.0f;
     float outputPeak = 0.0f;
+    float channelOutputPeak[2] {};
 
 private:
     static bool hasBit (std::uint32_t m, int k) { return (m >> k) & 1u; }
