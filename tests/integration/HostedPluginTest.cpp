@@ -243,4 +243,51 @@ TEST_P (HostedPlugin, DefaultSettingsPassAudioUnchanged)
     instance->releaseResources();
 }
 
+TEST_P (HostedPlugin, EqualisesAudioThroughTheHost)
+{
+    const auto instance = loadBuiltPlugin (formatName, 48000.0, 512);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 512);
+    auto parameters = hostedParametersById (*instance);
+
+    auto set = [&] (const char* id, float plain) {
+        for (const auto& definition : ParameterTable::entries)
+            if (juce::String (definition.id) == id)
+                parameters.at (hostedIdFor (formatName, id))
+                    ->setValueNotifyingHost (hostNormalised (formatName, definition, plain));
+    };
+
+    // A peak's gain at its own frequency is exactly the band's gain.
+    set (ParameterIds::eqOn, 1.0f);
+    set (ParameterIds::mid1On, 1.0f);
+    set (ParameterIds::mid1Freq, 1000.0f);
+    set (ParameterIds::mid1Gain, 12.0f);
+
+    double inputEnergy = 0.0, outputEnergy = 0.0;
+    std::int64_t n = 0;
+
+    for (int block = 0; block < 40; ++block)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        for (int i = 0; i < 512; ++i, ++n)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample (
+                    c, i, 0.1f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (double) n / 48000.0));
+
+        const juce::AudioBuffer<float> input (buffer);
+        processBlock (*instance, buffer);
+
+        if (block >= 30) // after every glide and fade
+        {
+            for (int i = 0; i < 512; ++i)
+            {
+                inputEnergy += juce::square ((double) input.getSample (0, i));
+                outputEnergy += juce::square ((double) buffer.getSample (0, i));
+            }
+        }
+    }
+
+    EXPECT_NEAR (10.0 * std::log10 (outputEnergy / inputEnergy), 12.0, 0.1);
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values ("VST3", "LV2"));

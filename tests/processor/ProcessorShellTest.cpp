@@ -92,11 +92,7 @@ TEST (ProcessorShell, HostBypassPassesInputThroughWhateverBypassSays)
         for (const float bypassValue : { 0.0f, 1.0f })
         {
             RVEQAudioProcessor processor;
-            const auto set = numChannels == 1 ? AudioChannelSet::mono() : AudioChannelSet::stereo();
-            juce::AudioProcessor::BusesLayout layout;
-            layout.inputBuses.add (set);
-            layout.outputBuses.add (set);
-            ASSERT_TRUE (processor.setBusesLayout (layout));
+            ASSERT_TRUE (setLayout (processor, numChannels));
 
             setPlainValue (processor, ParameterIds::bypass, bypassValue);
             setPlainValue (processor, ParameterIds::inputGain, 12.0f);

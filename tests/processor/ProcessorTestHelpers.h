@@ -60,6 +60,16 @@ inline juce::MemoryBlock makeBlob (const juce::String& text, std::optional<juce:
     return out.getMemoryBlock();
 }
 
+/** Gives the processor a mono or stereo layout; returns whether it was accepted. */
+inline bool setLayout (RVEQAudioProcessor& processor, int numChannels)
+{
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    return processor.setBusesLayout (layout);
+}
+
 /** Runs one block of silence, which consumes the dirty flag. */
 inline void processSilence (RVEQAudioProcessor& processor, int numChannels = 2, int numSamples = 64)
 {

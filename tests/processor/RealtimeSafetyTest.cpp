@@ -8,15 +8,6 @@ using namespace testing_helpers;
 
 namespace
 {
-void setLayout (RVEQAudioProcessor& processor, int numChannels)
-{
-    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    processor.setBusesLayout (layout);
-}
-
 void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
 {
     for (int c = 0; c < buffer.getNumChannels(); ++c)
@@ -68,7 +59,7 @@ TEST (RealtimeSafety, BlocksNeverAllocateLockOrWait)
     for (const int channels : { 1, 2 })
     {
         RVEQAudioProcessor processor;
-        setLayout (processor, channels);
+        ASSERT_TRUE (setLayout (processor, channels));
         processor.setAnalyserConsumerActive (true);
         processor.prepareToPlay (48000.0, 512);
         juce::AudioBuffer<float> buffer (channels, 512);

@@ -18,15 +18,6 @@ void apply (RVEQAudioProcessor& processor, const Settings& settings)
         setPlainValue (processor, id, value);
 }
 
-void setLayout (RVEQAudioProcessor& processor, int numChannels)
-{
-    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    ASSERT_TRUE (processor.setBusesLayout (layout));
-}
-
 void process (RVEQAudioProcessor& processor, juce::AudioBuffer<float>& buffer)
 {
     juce::MidiBuffer midi;
@@ -290,7 +281,7 @@ TEST (SignalPath, LevelsAndHostMeters)
         SCOPED_TRACE (c.name);
         const auto channels = (int) c.inputPeaks.size();
         RVEQAudioProcessor processor;
-        setLayout (processor, channels);
+        ASSERT_TRUE (setLayout (processor, channels));
         apply (processor, c.settings);
         processor.prepareToPlay (48000.0, 4096);
         settle (processor, channels);
@@ -373,7 +364,7 @@ TEST (SignalPath, BypassStillFeedsTheAnalyserAndShowsRawLevels)
     {
         SCOPED_TRACE (channels);
         RVEQAudioProcessor processor;
-        setLayout (processor, channels);
+        ASSERT_TRUE (setLayout (processor, channels));
         apply (processor, { { Id::bypass, 1.0f },
                             { Id::inputGain, -12.0f },
                             { Id::eqOn, 1.0f },
