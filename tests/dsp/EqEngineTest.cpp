@@ -158,15 +158,20 @@ TEST (EqEngine, PolarityFlipPassesThroughZeroOnceAfterAbout69Samples)
     snapshot.phase = 1;
     engine.applySnapshot (sealed (snapshot));
 
-    // A steady positive input shows the polarity factor itself.
+    // A steady sine; output over input is the polarity factor, which must change sign exactly once.
     Block block (1, 2000);
-    block.fill (0.5f);
-    const auto output = runInPlace (engine, block).data[0];
+    for (size_t i = 0; i < 2000; ++i)
+        block.data[0][i] = 0.5f * std::sin (0.05f * (float) i + 0.3f);
 
-    EXPECT_EQ (countSignChanges (output), 1);
-    EXPECT_GE (output[67], 0.0f);
-    EXPECT_LT (output[68], 0.0f); // after 69 glide steps
-    EXPECT_EQ (output.back(), -0.5f);
+    const auto output = runInPlace (engine, block).data[0];
+    std::vector<float> factor;
+    for (size_t i = 0; i < output.size(); ++i)
+        factor.push_back (output[i] / block.data[0][i]);
+
+    EXPECT_EQ (countSignChanges (factor), 1);
+    EXPECT_GT (factor[67], 0.0f);
+    EXPECT_LT (factor[68], 0.0f); // after 69 glide steps
+    EXPECT_EQ (output.back(), -block.data[0].back());
 }
 
 TEST (EqEngine, GainsGlideOnePercentPerSampleAndSnap)
