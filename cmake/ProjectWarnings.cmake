@@ -2,7 +2,11 @@
 # module sources are compiled inside the same targets, so the flags are set
 # per source file rather than per target.
 get_target_property (RVEQ_WARNING_FLAGS juce_recommended_warning_flags INTERFACE_COMPILE_OPTIONS)
-list (APPEND RVEQ_WARNING_FLAGS -Werror)
+if (MSVC)
+    list (APPEND RVEQ_WARNING_FLAGS /WX)
+else()
+    list (APPEND RVEQ_WARNING_FLAGS -Werror)
+endif()
 
 function (rveq_enable_warnings)
     set_property (SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS ${RVEQ_WARNING_FLAGS})

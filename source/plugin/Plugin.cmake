@@ -4,7 +4,7 @@ set (RVEQ_LV2_URI "https://brimvane.com/plugins/rv-eq")
 set (RVEQ_FORMATS VST3 LV2 Standalone)
 
 # Formats that need a vendor kit add themselves here when the kit is present.
-include ("${CMAKE_CURRENT_LIST_DIR}/AaxFormat.cmake" OPTIONAL)
+include ("${CMAKE_CURRENT_LIST_DIR}/AaxFormat.cmake")
 
 juce_add_plugin (RVEQ
     PRODUCT_NAME "RV-EQ"
@@ -29,3 +29,5 @@ juce_add_plugin (RVEQ
     DISABLE_AAX_BYPASS FALSE
     DISABLE_AAX_MULTI_MONO FALSE
     FORMATS ${RVEQ_FORMATS})
+
+rveq_configure_aax_target()

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+/** A four-character code as hosts use them: 'Bmvn' is 0x426D766E. */
+constexpr std::uint32_t fourCharCode (const char (&code)[5]) noexcept
+{
+    return ((std::uint32_t) (unsigned char) code[0] << 24) | ((std::uint32_t) (unsigned char) code[1] << 16)
+           | ((std::uint32_t) (unsigned char) code[2] << 8) | (std::uint32_t) (unsigned char) code[3];
+}
+
+/** The four characters of a code, for printing. */
+inline juce::String fourCharCodeToString (std::uint32_t code)
+{
+    const char characters[] = { (char) (code >> 24), (char) (code >> 16), (char) (code >> 8), (char) code, 0 };
+    return characters;
+}
+
+/** The plug-in settings compiled into the plug-in client, as the host description uses them. */
+struct PluginSettings
+{
+    /** The host's category value for an equaliser. */
+    static constexpr int categoryEq = 1;
+
+    juce::String pluginName;
+    juce::String description;
+    juce::String manufacturerName;
+    int versionCode;
+    juce::String effectIdentifier;
+    std::uint32_t manufacturerId;
+    std::uint32_t productId;
+    int category;
+    bool isSynth;
+    bool wantsMidiInput;
+    bool producesMidiOutput;
+    bool isMidiEffect;
+    bool hostBypassAllowed;
+    bool multiMonoAllowed;
+    bool offlineVariantOffered;
+    juce::String pageTableFile; // empty: no control-surface page table
+
+    /** The settings this build was made with (see source/plugin/Plugin.cmake). */
+    static PluginSettings fromBuild();
+};

@@ -1,0 +1,244 @@
+#include "plugin/HostDescription.h"
+
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace HostDescription;
+using juce::AudioChannelSet;
+
+namespace
+{
+struct ExpectedParameter
+{
+    const char* id;
+    const char* name;
+    const char* shortName;
+    float defaultValue;
+    int numSteps;
+    bool discrete;
+};
+
+// What the host must list, in order: the 32 controls, then the wrapper's master bypass.
+// Continuous parameters report the framework's default step count, capped at 2048.
+const ExpectedParameter expectedParameters[] = {
+    { "inputGain", "Input Gain", "Inpu", 0.5f, 2048, false },
+    { "phase", "Phase Invert", "Phas", 0.0f, 2, true },
+    { "filtersOn", "Filters", "Filt", 0.0f, 2, true },
+    { "highPassOn", "Low Cut In", "Low ", 0.0f, 2, true },
+    { "lowPassOn", "High Cut In", "High", 0.0f, 2, true },
+    { "highPass", "Low Cut Frequency", "Low ", 0.0f, 2048, false },
+    { "lowPass", "High Cut Frequency", "High", 1.0f, 2048, false },
+    { "eqOn", "EQ", "EQ", 0.0f, 2, true },
+    { "lowOn", "Low Band", "Low ", 0.0f, 2, true },
+    { "lowMidOn", "Low Mid Band", "Low ", 0.0f, 2, true },
+    { "mid1On", "Mid 1 Band", "Mid ", 0.0f, 2, true },
+    { "mid2On", "Mid 2 Band", "Mid ", 0.0f, 2, true },
+    { "highMidOn", "High Mid Band", "High", 0.0f, 2, true },
+    { "highOn", "High Band", "High", 0.0f, 2, true },
+    { "lowFreq", "Low Shelf Frequency", "Low ", 0.3252735f, 2048, false },
+    { "lowGain", "Low Shelf", "Low ", 0.5f, 2048, false },
+    { "lowMidFreq", "Low Mid Frequency", "Low ", 0.4917170f, 2048, false },
+    { "lowMidGain", "Low Mid Gain", "Low ", 0.5f, 2048, false },
+    { "lowMidQ", "Low Mid Q", "Low ", 0.3720708f, 2048, false },
+    { "mid1Freq", "Mid 1 Frequency", "Mid ", 0.4566822f, 2048, false },
+    { "mid1Gain", "Mid 1 Gain", "Mid ", 0.5f, 2048, false },
+    { "mid1Q", "Mid 1 Q", "Mid ", 0.5178294f, 2048, false },
+    { "mid2Freq", "Mid 2 Frequency", "Mid ", 0.4634631f, 2048, false },
+    { "mid2Gain", "Mid 2 Gain", "Mid ", 0.5f, 2048, false },
+    { "mid2Q", "Mid 2 Q", "Mid ", 0.5178294f, 2048, false },
+    { "highMidFreq", "High Mid Frequency", "High", 0.5796385f, 2048, false },
+    { "highMidGain", "High Mid Gain", "High", 0.5f, 2048, false },
+    { "highMidQ", "High Mid Q", "High", 0.3720708f, 2048, false },
+    { "highFreq", "High Shelf Frequency", "High", 0.7845841f, 2048, false },
+    { "highGain", "High Shelf", "High", 0.5f, 2048, false },
+    { "outputGain", "Output Gain", "Outp", 0.5f, 2048, false },
+    { "bypass", "Bypass", "Bypa", 0.0f, 2, true },
+    { "MasterBypassID", "Master Bypass", "Mast", 0.0f, 2, true },
+};
+
+struct ExpectedMeter
+{
+    const char* id;
+    const char* name;
+    int category;
+    int type;
+};
+
+const ExpectedMeter expectedMeters[] = {
+    { "Metr", "Gain Reduction Meter", 0x20002, 2 }, { "Mets", "Output Meter", 0x20001, 1 },
+    { "Mett", "Input Meter", 0x20000, 0 },          { "Metu", "Gate Reduction Meter", 0x20003, 3 },
+    { "Metv", "Gate Open Meter", 0x20004, 4 },
+};
+
+struct ExpectedConfiguration
+{
+    std::uint32_t stem;
+    const char* realtimeId;
+    const char* offlineId;
+};
+
+const ExpectedConfiguration expectedConfigurations[] = {
+    { 0x00000001, "jcbb", "jybb" },
+    { 0x00010002, "jccc", "jycc" },
+};
+
+Description describeFreshProcessor()
+{
+    RVEQAudioProcessor processor;
+    return describe (processor, PluginSettings::fromBuild());
+}
+} // namespace
+
+TEST (HostDescription, MatchesWhatTheHostMustLearn)
+{
+    const auto description = describeFreshProcessor();
+
+    EXPECT_EQ (description.displayNames, juce::StringArray ("RV-EQ"));
+    EXPECT_EQ (description.manufacturer, "Brimvane");
+    EXPECT_EQ (description.description, "Six-band graphical equalizer and filters");
+    EXPECT_EQ (description.category, 1);
+    EXPECT_EQ (description.manufacturerId, 0x426D766Eu); // 'Bmvn'
+    EXPECT_EQ (description.productId, fourCharCode ("SBEQ"));
+
+    ASSERT_EQ (description.configurations.size(), std::size (expectedConfigurations));
+    for (size_t i = 0; i < std::size (expectedConfigurations); ++i)
+    {
+        const auto& expected = expectedConfigurations[i];
+        const auto& c = description.configurations[i];
+        SCOPED_TRACE (expected.realtimeId);
+        EXPECT_EQ (c.inputStemFormat, expected.stem);
+        EXPECT_EQ (c.outputStemFormat, expected.stem);
+        EXPECT_EQ (fourCharCodeToString (c.realtimePluginId), expected.realtimeId);
+        EXPECT_EQ (fourCharCodeToString (c.offlinePluginId), expected.offlineId);
+        EXPECT_EQ (c.manufacturerId, description.manufacturerId);
+        EXPECT_EQ (c.productId, description.productId);
+        EXPECT_TRUE (c.canBypass);
+        EXPECT_FALSE (c.usesGenericInterface); // the plug-in brings its own editor
+        EXPECT_TRUE (c.supportsMultiMono);
+        EXPECT_TRUE (c.observesTransportState);
+        EXPECT_TRUE (c.hasAudioInput && c.hasAudioOutput && c.hasBufferLength);
+        EXPECT_EQ (c.bypassPortBytes, 4);
+        EXPECT_EQ (c.meterTaps,
+                   (std::vector<std::uint32_t> { fourCharCode ("Metr"), fourCharCode ("Mets"), fourCharCode ("Mett"),
+                                                 fourCharCode ("Metu"), fourCharCode ("Metv") }));
+        EXPECT_FALSE (c.hasMidiNode);
+    }
+
+    ASSERT_EQ (description.parameters.size(), std::size (expectedParameters));
+    for (size_t i = 0; i < std::size (expectedParameters); ++i)
+    {
+        const auto& expected = expectedParameters[i];
+        const auto& p = description.parameters[i];
+        SCOPED_TRACE (expected.id);
+        EXPECT_EQ (p.id, expected.id);
+        EXPECT_EQ (p.name, expected.name);
+        EXPECT_EQ (p.shortName, expected.shortName);
+        EXPECT_NEAR (p.defaultValue, expected.defaultValue, 1e-6f);
+        EXPECT_EQ (p.numSteps, expected.numSteps);
+        EXPECT_EQ (p.discrete, expected.discrete);
+    }
+
+    ASSERT_EQ (description.meters.size(), std::size (expectedMeters));
+    for (size_t i = 0; i < std::size (expectedMeters); ++i)
+    {
+        const auto& expected = expectedMeters[i];
+        const auto& m = description.meters[i];
+        SCOPED_TRACE (expected.id);
+        EXPECT_EQ (fourCharCodeToString (m.id), expected.id);
+        EXPECT_EQ (m.name, expected.name);
+        EXPECT_EQ (m.category, expected.category);
+        EXPECT_EQ (m.type, expected.type);
+        EXPECT_EQ (m.orientation, 1);
+    }
+
+    ASSERT_EQ (description.chunks.size(), 2u);
+    EXPECT_EQ (description.chunks[0].id, 0x6A756365u); // 'juce'
+    EXPECT_EQ (description.chunks[1].name, "Complete Controls State");
+}
+
+TEST (HostDescription, StemFormatsAreDistinctWithFixedMonoAndStereoCodes)
+{
+    const auto& formats = stemFormats();
+    ASSERT_EQ (formats.size(), 34u);
+    EXPECT_EQ (formats[0].channels, AudioChannelSet::mono());
+    EXPECT_EQ (formats[0].code, 0x00000001u);
+    EXPECT_EQ (formats[1].channels, AudioChannelSet::stereo());
+    EXPECT_EQ (formats[1].code, 0x00010002u);
+
+    std::set<std::uint32_t> codes;
+    for (size_t i = 0; i < formats.size(); ++i)
+    {
+        codes.insert (formats[i].code);
+        EXPECT_EQ ((int) (formats[i].code & 0xffff), formats[i].channels.size()) << formats[i].name;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE (formats[i].channels, formats[j].channels) << formats[i].name << " and " << formats[j].name;
+    }
+    EXPECT_EQ (codes.size(), formats.size());
+}
+
+TEST (HostDescription, PluginIdsFollowTheChannelSets)
+{
+    struct Case
+    {
+        AudioChannelSet input, output;
+        const char* realtime;
+        const char* offline;
+    };
+
+    // Positions: disabled 0 (a), mono 1 (b), stereo 2 (c), LCR 3, LCRS 4, quad 5, 5.0 6, 5.1 7 (h) ...
+    // Ambisonics 1 at 30 (E), Ambisonics 5 at 34 (I).
+    const Case cases[] = {
+        { AudioChannelSet::mono(), AudioChannelSet::mono(), "jcbb", "jybb" },
+        { AudioChannelSet::createLCR(), AudioChannelSet::createLCR(), "jcdd", "jydd" },
+        { AudioChannelSet::mono(), AudioChannelSet::stereo(), "jcbc", "jybc" },
+        { AudioChannelSet::disabled(), AudioChannelSet::stereo(), "jcac", "jyac" },
+        { AudioChannelSet::create5point1(), AudioChannelSet::quadraphonic(), "jchf", "jyhf" },
+        { AudioChannelSet::ambisonic (5), AudioChannelSet::ambisonic (1), "jcIE", "jyIE" },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (fourCharCodeToString (pluginId (c.input, c.output, false)), c.realtime);
+        EXPECT_EQ (fourCharCodeToString (pluginId (c.input, c.output, true)), c.offline);
+    }
+
+    EXPECT_EQ (pluginId (AudioChannelSet::discreteChannels (3), AudioChannelSet::stereo(), false), 0u);
+}
+
+namespace
+{
+class RecordingHost final : public Host
+{
+public:
+    explicit RecordingHost (bool hasDescriptor)
+        : descriptorAvailable (hasDescriptor)
+    {
+    }
+
+    bool createEffectDescriptor() override { return descriptorAvailable; }
+
+    void registerEffect (const juce::String& identifier, const Description& description) override
+    {
+        registered.emplace_back (identifier, description);
+    }
+
+    bool descriptorAvailable;
+    std::vector<std::pair<juce::String, Description>> registered;
+};
+} // namespace
+
+TEST (HostDescription, RegistersOnceWithADescriptorAndNothingWithout)
+{
+    RecordingHost host (true);
+    EXPECT_EQ (describeToHost (host), 0);
+    ASSERT_EQ (host.registered.size(), 1u);
+    EXPECT_EQ (host.registered[0].first, "com.brimvane.rveq");
+    EXPECT_EQ (host.registered[0].second.configurations.size(), 2u);
+
+    RecordingHost withoutDescriptor (false);
+    EXPECT_EQ (describeToHost (withoutDescriptor), -20004);
+    EXPECT_TRUE (withoutDescriptor.registered.empty());
+}
