@@ -118,30 +118,10 @@ const std::vector<StemFormat>& stemFormats()
     return formats;
 }
 
-int channelSetIndex (const juce::AudioChannelSet& channels)
+std::uint32_t pluginId (const juce::AudioProcessor& processor, const juce::AudioChannelSet& input,
+                        const juce::AudioChannelSet& output, bool offline)
 {
-    if (channels == Set::disabled())
-        return 0;
-
-    const auto& formats = stemFormats();
-    for (size_t i = 0; i < formats.size(); ++i)
-        if (formats[i].channels == channels)
-            return (int) i + 1;
-
-    return -1;
-}
-
-std::uint32_t pluginId (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output, bool offline)
-{
-    static constexpr const char* alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    const auto inputIndex = channelSetIndex (input);
-    const auto outputIndex = channelSetIndex (output);
-
-    if (inputIndex < 0 || outputIndex < 0)
-        return 0;
-
-    const char code[5] = { 'j', offline ? 'y' : 'c', alphabet[inputIndex], alphabet[outputIndex], 0 };
-    return fourCharCode (code);
+    return (std::uint32_t) processor.getAAXPluginIDForMainBusConfig (input, output, offline);
 }
 
 bool isMeterCategory (juce::AudioProcessorParameter::Category category)
@@ -210,10 +190,12 @@ Description describe (juce::AudioProcessor& processor, const PluginSettings& set
             if (! processor.checkBusesLayoutSupported (layout))
                 continue;
 
-            description.configurations.push_back (
-                { settings.manufacturerId, settings.productId, pluginId (input.channels, output.channels, false),
-                  pluginId (input.channels, output.channels, true), input.code, output.code, settings.hostBypassAllowed,
-                  ! processor.hasEditor(), settings.multiMonoAllowed, true, true, true, true, 4, meterTaps, hasMidi });
+            description.configurations.push_back ({ settings.manufacturerId, settings.productId,
+                                                    pluginId (processor, input.channels, output.channels, false),
+                                                    pluginId (processor, input.channels, output.channels, true),
+                                                    input.code, output.code, settings.hostBypassAllowed,
+                                                    ! processor.hasEditor(), settings.multiMonoAllowed, true, true,
+                                                    true, true, 4, meterTaps, hasMidi });
         }
     }
 

@@ -24,14 +24,12 @@ struct StemFormat
     and its channel count in the lower. */
 const std::vector<StemFormat>& stemFormats();
 
-/** A channel set's position in the list of channel sets that plug-in IDs are
-    made from: disabled 0, mono 1, stereo 2, then the other stem formats; -1 if absent. */
-int channelSetIndex (const juce::AudioChannelSet& channels);
-
-/** The real-time ('jcaa') or offline ('jyaa') plug-in ID of a configuration: the
-    third and fourth characters move along "a-z A-Z 0-9" by the input's and the
-    output's channel set index. Returns 0 for a channel set outside the list. */
-std::uint32_t pluginId (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output, bool offline);
+/** The real-time ('jcaa') or offline ('jyaa') plug-in ID of a configuration by
+    the framework's rule, which the processor keeps: the third and fourth
+    characters move along "a-z A-Z 0-9" by the input's and the output's position
+    in the framework's list of channel sets (disabled 0, mono 1, stereo 2, ...). */
+std::uint32_t pluginId (const juce::AudioProcessor& processor, const juce::AudioChannelSet& input,
+                        const juce::AudioChannelSet& output, bool offline);
 
 /** One accepted channel configuration, with the properties it is registered with. */
 struct Configuration

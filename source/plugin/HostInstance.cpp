@@ -4,8 +4,8 @@
 
 namespace
 {
-/** The controls chunk: for each host parameter, its ID as a UTF-8 string with a
-    length prefix, then its normalised value. */
+/** The controls chunk: for each host parameter, its ID as a zero-terminated
+    UTF-8 string, then its normalised value as a little-endian float. */
 void writeValue (juce::MemoryOutputStream& out, const juce::String& id, float value)
 {
     out.writeString (id);
@@ -71,21 +71,20 @@ int HostInstance::getChunkSize (std::uint32_t chunkId)
     auto& buffer = chunkBuffers.get();
 
     if (chunkId == HostDescription::stateChunkId)
-        processor.getStateInformation (buffer);
+        processor.getStateInformation (buffer.data);
     else if (chunkId == HostDescription::controlsChunkId)
-        fillControlsChunk (buffer);
+        fillControlsChunk (buffer.data);
     else
         return -1;
 
-    return (int) buffer.getSize();
+    buffer.chunkId = chunkId;
+    return (int) buffer.data.getSize();
 }
 
 const juce::MemoryBlock* HostInstance::getChunk (std::uint32_t chunkId)
 {
-    if (chunkId != HostDescription::stateChunkId && chunkId != HostDescription::controlsChunkId)
-        return nullptr;
-
-    return &chunkBuffers.get();
+    const auto& buffer = chunkBuffers.get();
+    return buffer.chunkId == chunkId ? &buffer.data : nullptr;
 }
 
 bool HostInstance::setChunk (std::uint32_t chunkId, const void* data, int size)

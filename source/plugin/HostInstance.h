@@ -31,7 +31,8 @@ public:
         state into a buffer kept for the calling thread. Returns -1 for an unknown chunk. */
     int getChunkSize (std::uint32_t chunkId);
 
-    /** The buffer the last getChunkSize on this thread filled, or nullptr for an unknown chunk. */
+    /** The buffer the last getChunkSize on this thread filled, or nullptr when that
+        was not for this chunk. */
     const juce::MemoryBlock* getChunk (std::uint32_t chunkId);
 
     /** Restores from a chunk, then reports every host parameter but the master
@@ -51,5 +52,11 @@ private:
     std::atomic<bool> masterBypass { false };
 
     // Hosts ask for a chunk's size and then fetch it, possibly from several threads at once.
-    juce::ThreadLocalValue<juce::MemoryBlock> chunkBuffers;
+    struct ChunkBuffer
+    {
+        std::uint32_t chunkId = 0;
+        juce::MemoryBlock data;
+    };
+
+    juce::ThreadLocalValue<ChunkBuffer> chunkBuffers;
 };

@@ -76,9 +76,6 @@ public:
     /** Cleared at the start of every block. */
     bool isAnalyserIdle() const noexcept { return analyserIdle.load(); }
 
-    /** The rate given to the last prepareToPlay, 44100 before the first. */
-    double getPreparedSampleRate() const noexcept { return preparedSampleRate; }
-
 private:
     static BusesProperties createBuses();
     void feedAnalyser (const juce::AudioBuffer<float>& buffer, int numChannels, const EqSnapshot& settings) noexcept;

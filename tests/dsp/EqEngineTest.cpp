@@ -86,6 +86,38 @@ TEST (EqEngine, SwitchFlippedBackMidFadeReversesFromWhereItIs)
         ASSERT_EQ (output[(size_t) i], 1.0f + float (std::max (99 - i, 0)) / 256.0f) << "sample " << i;
 }
 
+TEST (EqEngine, CoefficientsGlideWhileActiveAndJumpWhileOff)
+{
+    EqSnapshot snapshot;
+    auto engine = engineWithDesignedSection (mid2, pureGain (2.0f), snapshot);
+    setSection (snapshot, mid2, true);
+    engine.applySnapshot (sealed (snapshot));
+
+    Block block (1, 400);
+    block.fill (1.0f);
+    ASSERT_EQ (runInPlace (engine, block).data[0].back(), 2.0f);
+
+    // Active: 1 % of the remaining distance per sample.
+    snapshot.coefficients[mid2] = pureGain (3.0f);
+    engine.applySnapshot (sealed (snapshot));
+    const auto gliding = runInPlace (engine, block).data[0];
+    EXPECT_FLOAT_EQ (gliding[0], 2.01f);
+    EXPECT_FLOAT_EQ (gliding[1], 2.01f + 0.99f * 0.01f);
+    EXPECT_NEAR ((3.0f - gliding[200]) / (3.0f - gliding[199]), 0.99f, 1e-3f);
+
+    // Off: a new design is taken at once, so switching on fades in straight to it.
+    setSection (snapshot, mid2, false);
+    engine.applySnapshot (sealed (snapshot));
+    runInPlace (engine, block);
+    snapshot.coefficients[mid2] = pureGain (0.5f);
+    engine.applySnapshot (sealed (snapshot));
+    setSection (snapshot, mid2, true);
+    engine.applySnapshot (sealed (snapshot));
+    const auto fading = runInPlace (engine, block).data[0];
+    EXPECT_EQ (fading[0], 1.0f - 0.5f / 256.0f);
+    EXPECT_EQ (fading[255], 0.5f);
+}
+
 TEST (EqEngine, FiltersSwitchFadesBothCutsTogether)
 {
     auto snapshot = neutralSnapshot();

@@ -188,24 +188,23 @@ TEST (HostDescription, PluginIdsFollowTheChannelSets)
         const char* offline;
     };
 
-    // Positions: disabled 0 (a), mono 1 (b), stereo 2 (c), LCR 3, LCRS 4, quad 5, 5.0 6, 5.1 7 (h) ...
-    // Ambisonics 1 at 30 (E), Ambisonics 5 at 34 (I).
+    // The framework's list: disabled (a), mono (b), stereo (c), LCR (d), LCRS, quad (f), 5.0, 5.1 (h), 6.0, 6.1,
+    // 7.0, 7.1, 7.0 SDDS, 7.1 SDDS, 7.0.2, 7.1.2, then Ambisonics 1 (q) to 3 (s).
     const Case cases[] = {
         { AudioChannelSet::mono(), AudioChannelSet::mono(), "jcbb", "jybb" },
         { AudioChannelSet::createLCR(), AudioChannelSet::createLCR(), "jcdd", "jydd" },
         { AudioChannelSet::mono(), AudioChannelSet::stereo(), "jcbc", "jybc" },
         { AudioChannelSet::disabled(), AudioChannelSet::stereo(), "jcac", "jyac" },
         { AudioChannelSet::create5point1(), AudioChannelSet::quadraphonic(), "jchf", "jyhf" },
-        { AudioChannelSet::ambisonic (5), AudioChannelSet::ambisonic (1), "jcIE", "jyIE" },
+        { AudioChannelSet::ambisonic (3), AudioChannelSet::ambisonic (1), "jcsq", "jysq" },
     };
 
+    RVEQAudioProcessor processor;
     for (const auto& c : cases)
     {
-        EXPECT_EQ (fourCharCodeToString (pluginId (c.input, c.output, false)), c.realtime);
-        EXPECT_EQ (fourCharCodeToString (pluginId (c.input, c.output, true)), c.offline);
+        EXPECT_EQ (fourCharCodeToString (pluginId (processor, c.input, c.output, false)), c.realtime);
+        EXPECT_EQ (fourCharCodeToString (pluginId (processor, c.input, c.output, true)), c.offline);
     }
-
-    EXPECT_EQ (pluginId (AudioChannelSet::discreteChannels (3), AudioChannelSet::stereo(), false), 0u);
 }
 
 namespace

@@ -45,6 +45,10 @@ TEST (HostInstance, StateChunkRoundTrip)
     EXPECT_TRUE (targetInstance.setChunk (HostDescription::stateChunkId, chunk.getData(), (int) chunk.getSize()));
     EXPECT_EQ (allPlainValues (target), allPlainValues (source));
 
+    // A fetch hands out only the chunk this thread last asked the size of.
+    targetInstance.getChunkSize (HostDescription::stateChunkId);
+    EXPECT_EQ (targetInstance.getChunk (HostDescription::controlsChunkId), nullptr);
+
     EXPECT_EQ (targetInstance.getChunkSize (fourCharCode ("nope")), -1);
     EXPECT_EQ (targetInstance.getChunk (fourCharCode ("nope")), nullptr);
     EXPECT_FALSE (targetInstance.setChunk (fourCharCode ("nope"), chunk.getData(), (int) chunk.getSize()));

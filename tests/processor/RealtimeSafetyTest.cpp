@@ -43,11 +43,13 @@ TEST (RealtimeSafety, GuardSeesWhatItShould)
         RealtimeGuard guard;
         escaped = new int (3);
         delete escaped;
+        juce::HeapBlock<float> block (64); // the framework's containers allocate with malloc
+        block.realloc (128);
         const juce::ScopedLock scoped (lock);
         counts = guard.counts();
     }
 
-    EXPECT_EQ (counts.allocations, 1);
+    EXPECT_EQ (counts.allocations, 3);
     EXPECT_EQ (counts.frees, 1);
     EXPECT_EQ (counts.locks, 1);
 }

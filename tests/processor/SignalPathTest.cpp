@@ -218,6 +218,50 @@ TEST (SignalPath, NextBlockAfterARateChangeDesignsForTheNewRate)
     EXPECT_NEAR (magnitudeDbAt (response, 0, 22000.0, 96000.0), 20.0 * std::log10 (expected), 0.05);
 }
 
+TEST (SignalPath, PrepareStartsTheEngineAfresh)
+{
+    struct Case
+    {
+        const char* name;
+        Settings settings;
+    };
+
+    // After a new prepareToPlay the processor must sound exactly like one prepared for the first time:
+    // gains glide from unity, sections fade in, and the bypass crossfade starts from the processed signal.
+    const Case cases[] = {
+        { "input gain at -24 dB", { { Id::inputGain, -24.0f } } },
+        { "a band on", { { Id::eqOn, 1.0f }, { Id::lowOn, 1.0f }, { Id::lowGain, 12.0f } } },
+        { "bypass on", { { Id::bypass, 1.0f }, { Id::eqOn, 1.0f }, { Id::lowOn, 1.0f }, { Id::lowGain, 12.0f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RVEQAudioProcessor reprepared, fresh;
+        apply (reprepared, c.settings);
+        apply (fresh, c.settings);
+
+        reprepared.prepareToPlay (48000.0, 512);
+        settle (reprepared);
+        reprepared.prepareToPlay (44100.0, 512);
+        fresh.prepareToPlay (44100.0, 512);
+
+        auto fromReprepared = sines ({ 0.5f, 0.5f }, 512);
+        auto fromFresh = sines ({ 0.5f, 0.5f }, 512);
+        const juce::AudioBuffer<float> input (fromFresh);
+        process (reprepared, fromReprepared);
+        process (fresh, fromFresh);
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (
+                std::memcmp (fromReprepared.getReadPointer (ch), fromFresh.getReadPointer (ch), 512 * sizeof (float)),
+                0);
+
+        EXPECT_NE (std::memcmp (fromFresh.getReadPointer (0), input.getReadPointer (0), 512 * sizeof (float)), 0)
+            << "the first block after preparing is still on its way";
+    }
+}
+
 TEST (SignalPath, FreshInstancePassesAudioUnchanged)
 {
     RVEQAudioProcessor processor;
@@ -353,9 +397,16 @@ TEST (SignalPath, AnalyserRingIsFedOnlyWhileAConsumerExists)
 
     // It picks up where it left off and wraps around the ring.
     processor.setAnalyserConsumerActive (true);
-    auto longBlock = sines ({ 0.1f, 0.1f }, 2000);
+    auto longBlock = sines ({ 0.1f, 0.3f }, 2000, 0.013);
+    const juce::AudioBuffer<float> longInput (longBlock);
     process (processor, longBlock);
     EXPECT_EQ (processor.getAnalyserWritePos(), (300 + 2000) % RVEQAudioProcessor::analyserSize);
+
+    auto fed = [&] (int i) { return (longInput.getSample (0, i) * gain + longInput.getSample (1, i) * gain) / 2.0f; };
+    EXPECT_FLOAT_EQ (processor.getAnalyserSample (300), fed (0));
+    EXPECT_FLOAT_EQ (processor.getAnalyserSample (2047), fed (1747)); // the last slot before the wrap
+    EXPECT_FLOAT_EQ (processor.getAnalyserSample (0), fed (1748));    // the first after it
+    EXPECT_FLOAT_EQ (processor.getAnalyserSample (251), fed (1999));
 }
 
 TEST (SignalPath, BypassStillFeedsTheAnalyserAndShowsRawLevels)

@@ -1,8 +1,8 @@
 #include "RealtimeGuard.h"
 
-#include <cstdlib>
+#include <cerrno>
+#include <cstddef>
 #include <dlfcn.h>
-#include <new>
 #include <pthread.h>
 
 namespace
@@ -20,23 +20,6 @@ void countFree (void* pointer) noexcept
 {
     if (armed > 0 && pointer != nullptr)
         ++counted.frees;
-}
-
-void* allocate (std::size_t size)
-{
-    countAllocation();
-    if (auto* pointer = std::malloc (size == 0 ? 1 : size))
-        return pointer;
-    throw std::bad_alloc();
-}
-
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
-{
-    countAllocation();
-    const auto align = static_cast<std::size_t> (alignment);
-    if (auto* pointer = std::aligned_alloc (align, (size + align - 1) / align * align))
-        return pointer;
-    throw std::bad_alloc();
 }
 
 template <typename Function>
@@ -63,82 +46,58 @@ RealtimeGuard::Counts RealtimeGuard::counts() const
              counted.waits - start.waits };
 }
 
-// Global replacements: every allocation in the binary passes through here.
-void* operator new (std::size_t size)
+// Every allocation in the binary ends in these: operator new, the framework's
+// heap blocks and containers, and C code alike. The real allocator is glibc's.
+extern "C"
 {
-    return allocate (size);
-}
-void* operator new[] (std::size_t size)
-{
-    return allocate (size);
-}
-void* operator new (std::size_t size, std::align_val_t alignment)
-{
-    return allocateAligned (size, alignment);
-}
-void* operator new[] (std::size_t size, std::align_val_t alignment)
-{
-    return allocateAligned (size, alignment);
-}
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
+    void __libc_free (void*);
 
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    countAllocation();
-    return std::malloc (size == 0 ? 1 : size);
-}
+    void* malloc (std::size_t size)
+    {
+        countAllocation();
+        return __libc_malloc (size);
+    }
 
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    countAllocation();
-    return std::malloc (size == 0 ? 1 : size);
-}
+    void* calloc (std::size_t count, std::size_t size)
+    {
+        countAllocation();
+        return __libc_calloc (count, size);
+    }
 
-void operator delete (void* pointer) noexcept
-{
-    countFree (pointer);
-    std::free (pointer);
-}
+    void* realloc (void* pointer, std::size_t size)
+    {
+        countAllocation();
+        return __libc_realloc (pointer, size);
+    }
 
-void operator delete[] (void* pointer) noexcept
-{
-    countFree (pointer);
-    std::free (pointer);
-}
+    void* memalign (std::size_t alignment, std::size_t size)
+    {
+        countAllocation();
+        return __libc_memalign (alignment, size);
+    }
 
-void operator delete (void* pointer, std::size_t) noexcept
-{
-    countFree (pointer);
-    std::free (pointer);
-}
+    void* aligned_alloc (std::size_t alignment, std::size_t size)
+    {
+        countAllocation();
+        return __libc_memalign (alignment, size);
+    }
 
-void operator delete[] (void* pointer, std::size_t) noexcept
-{
-    countFree (pointer);
-    std::free (pointer);
-}
+    int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+    {
+        countAllocation();
+        *result = __libc_memalign (alignment, size);
+        return *result != nullptr ? 0 : ENOMEM;
+    }
 
-void operator delete (void* pointer, std::align_val_t) noexcept
-{
-    countFree (pointer);
-    std::free (pointer);
-}
-
-void operator delete[] (void* pointer, std::align_val_t) noexcept
-{
-    countFree (pointer);
-    std::free (pointer);
-}
-
-void operator delete (void* pointer, std::size_t, std::align_val_t) noexcept
-{
-    countFree (pointer);
-    std::free (pointer);
-}
-
-void operator delete[] (void* pointer, std::size_t, std::align_val_t) noexcept
-{
-    countFree (pointer);
-    std::free (pointer);
+    void free (void* pointer)
+    {
+        countFree (pointer);
+        __libc_free (pointer);
+    }
 }
 
 // The framework's locks and waits all end in these.

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 /** Counts heap allocations, frees, mutex locks and condition waits made by the
-    calling thread while a guard is alive. The test binary replaces the global
-    operator new and delete and wraps the pthread calls to do the counting. */
+    calling thread while a guard is alive. The test binary replaces malloc and
+    free (and so operator new and delete) and wraps the pthread calls to do the counting. */
 class RealtimeGuard
 {
 public:
