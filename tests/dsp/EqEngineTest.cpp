@@ -22,6 +22,15 @@ EqEngine engineWithDesignedSection (int section, std::array<float, 5> coefficien
     return engine;
 }
 
+/** The same, with the section then switched on: it starts fading in. */
+EqEngine engineWithSectionSwitchedOn (int section, std::array<float, 5> coefficients, EqSnapshot& snapshot)
+{
+    auto engine = engineWithDesignedSection (section, coefficients, snapshot);
+    setSection (snapshot, section, true);
+    engine.applySnapshot (sealed (snapshot));
+    return engine;
+}
+
 int countSignChanges (const std::vector<float>& samples)
 {
     int changes = 0;
@@ -52,9 +61,7 @@ TEST (EqEngine, AfterResetPassesAudioUnchanged)
 TEST (EqEngine, SwitchedOnSectionFadesInOver256Samples)
 {
     EqSnapshot snapshot;
-    auto engine = engineWithDesignedSection (mid1, pureGain (2.0f), snapshot);
-    setSection (snapshot, mid1, true);
-    engine.applySnapshot (sealed (snapshot));
+    auto engine = engineWithSectionSwitchedOn (mid1, pureGain (2.0f), snapshot);
 
     // Input 1 through a section of gain 2: sample i carries (i + 1)/256 of the section's effect.
     Block block (1, 300);
@@ -68,9 +75,7 @@ TEST (EqEngine, SwitchedOnSectionFadesInOver256Samples)
 TEST (EqEngine, SwitchFlippedBackMidFadeReversesFromWhereItIs)
 {
     EqSnapshot snapshot;
-    auto engine = engineWithDesignedSection (lowMid, pureGain (2.0f), snapshot);
-    setSection (snapshot, lowMid, true);
-    engine.applySnapshot (sealed (snapshot));
+    auto engine = engineWithSectionSwitchedOn (lowMid, pureGain (2.0f), snapshot);
 
     Block block (1, 100);
     block.fill (1.0f);
@@ -89,9 +94,7 @@ TEST (EqEngine, SwitchFlippedBackMidFadeReversesFromWhereItIs)
 TEST (EqEngine, CoefficientsGlideWhileActiveAndJumpWhileOff)
 {
     EqSnapshot snapshot;
-    auto engine = engineWithDesignedSection (mid2, pureGain (2.0f), snapshot);
-    setSection (snapshot, mid2, true);
-    engine.applySnapshot (sealed (snapshot));
+    auto engine = engineWithSectionSwitchedOn (mid2, pureGain (2.0f), snapshot);
 
     Block block (1, 400);
     block.fill (1.0f);
