@@ -71,6 +71,7 @@ void EqEngine::reset() noexcept
     outputPeak = 0.0f;
     channelOutputPeak = {};
     lastHash = 0;
+    startPending = true;
     fadePosition = {};
     fadeTarget = {};
     activeMask = 0;
@@ -88,13 +89,15 @@ void EqEngine::reset() noexcept
 
 bool EqEngine::isSectionOn (int section) const noexcept
 {
-    if (section == 0)
-        return targets.filtersOn != 0 && targets.highPassOn != 0;
-
-    if (section == 1)
-        return targets.filtersOn != 0 && targets.lowPassOn != 0;
-
-    return targets.eqOn != 0 && targets.bandOn[(size_t) (section - 2)] != 0;
+    switch (section)
+    {
+        case EqSnapshot::lowCut:
+            return targets.filtersOn != 0 && targets.highPassOn != 0;
+        case EqSnapshot::highCut:
+            return targets.filtersOn != 0 && targets.lowPassOn != 0;
+        default:
+            return targets.eqOn != 0 && targets.bandOn[(size_t) (section - EqSnapshot::firstBand)] != 0;
+    }
 }
 
 void EqEngine::clearSection (int section) noexcept
@@ -109,10 +112,28 @@ void EqEngine::clearSection (int section) noexcept
         channel[(size_t) section] = {};
 }
 
+namespace
+{
+/** A gain or coefficient that is not a finite number would poison the sections for good. */
+bool hasOnlyFiniteNumbers (const EqSnapshot& snapshot) noexcept
+{
+    if (! std::isfinite (snapshot.inputGain) || ! std::isfinite (snapshot.outputGain))
+        return false;
+
+    for (const auto& section : snapshot.coefficients)
+        for (const auto c : section)
+            if (! std::isfinite (c))
+                return false;
+
+    return true;
+}
+} // namespace
+
 void EqEngine::applySnapshot (const EqSnapshot& snapshot) noexcept
 {
     // The cheap checks first: the hash is only computed for a changed snapshot.
-    if (snapshot.tag != EqSnapshot::validTag || snapshot.hash == lastHash || snapshot.hash != snapshotHash (snapshot))
+    if (snapshot.tag != EqSnapshot::validTag || snapshot.hash == lastHash || snapshot.hash != snapshotHash (snapshot)
+        || ! hasOnlyFiniteNumbers (snapshot))
         return;
 
     targets = snapshot;
@@ -154,6 +175,38 @@ void EqEngine::applySnapshot (const EqSnapshot& snapshot) noexcept
     }
 
     lastHash = snapshot.hash;
+
+    if (startPending)
+        jumpToTargets();
+}
+
+void EqEngine::jumpToTargets() noexcept
+{
+    // The first settings after a reset are where the host wants the track to
+    // start: gliding or fading into them from unity would be heard.
+    startPending = false;
+    state = {};
+    current = targets.coefficients;
+    fadePosition = fadeTarget;
+    fadeMask = 0;
+    glideMask = 0;
+    inputGainNow = targets.inputGain;
+    outputGainNow = targets.outputGain;
+    polarityNow = targets.phase != 0 ? -1.0f : 1.0f;
+    mix = targets.bypass != 0 ? 0.0f : 1.0f;
+}
+
+void EqEngine::clearStateThatIsNotFinite (int numChannels) noexcept
+{
+    // One NaN or infinite input sample would otherwise stay in the delay values for good.
+    for (auto mask = activeMask; mask != 0; mask &= mask - 1)
+    {
+        const auto k = (size_t) lowestBit (mask);
+
+        for (size_t c = 0; c < (size_t) numChannels; ++c)
+            if (! std::isfinite (state[c][k][0]) || ! std::isfinite (state[c][k][1]))
+                state[c][k] = {};
+    }
 }
 
 bool EqEngine::isSettled() const noexcept
@@ -179,11 +232,13 @@ void EqEngine::process (const float* const* input, float* const* output, int num
         if (isSettled())
         {
             processSettled (input, output, channels, i, numSamples);
-            return;
+            break;
         }
 
         processSample (input, output, channels, i);
     }
+
+    clearStateThatIsNotFinite (channels);
 }
 
 void EqEngine::processSample (const float* const* input, float* const* output, int numChannels, int index) noexcept
@@ -458,9 +513,11 @@ void EqEngine::processSettledStereoAllSections (const float* const* input, float
     };
 
     // Lanes 0 and 1: {left, right} of the raw input at sample i; lanes 2 and 3: 0.
+    // _mm_max_ps answers its second operand when either is NaN, so the peak goes
+    // second: a NaN sample leaves it alone, as std::max does on the scalar paths.
     auto rawAt = [&] (int i) {
         const auto raw = _mm_unpacklo_ps (_mm_load_ss (inLeft + i), _mm_load_ss (inRight + i));
-        inPeak = _mm_max_ps (inPeak, _mm_and_ps (raw, absMask));
+        inPeak = _mm_max_ps (_mm_and_ps (raw, absMask), inPeak);
         return raw;
     };
 
@@ -471,7 +528,7 @@ void EqEngine::processSettledStereoAllSections (const float* const* input, float
     auto emit = [&] (__m128 y, __m128 raw, int i) {
         const auto result = bypassed ? _mm_movelh_ps (raw, raw) : _mm_mul_ps (y, outputFactor);
         const auto high = _mm_movehl_ps (result, result); // lanes 0 and 1: the finished left and right
-        outPeak = _mm_max_ps (outPeak, _mm_and_ps (high, absMask));
+        outPeak = _mm_max_ps (_mm_and_ps (high, absMask), outPeak);
         _mm_store_ss (outLeft + i, high);
         _mm_store_ss (outRight + i, _mm_shuffle_ps (high, high, _MM_SHUFFLE (1, 1, 1, 1)));
     };

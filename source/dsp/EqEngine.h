@@ -22,7 +22,9 @@ public:
 
     EqEngine() noexcept { reset(); }
 
-    /** The start state: every section off and cleared, unity gains, no bypass. */
+    /** The start state: every section off and cleared, unity gains, no bypass.
+        The first snapshot applied afterwards takes effect at once, without
+        glides or fades; later ones glide and fade. */
     void reset() noexcept;
 
     /** Offers new targets. A snapshot with a wrong tag or hash, or the same hash
@@ -30,7 +32,9 @@ public:
     void applySnapshot (const EqSnapshot& snapshot) noexcept;
 
     /** Processes numSamples of numChannels (1 or 2) channels. Input and output
-        may be the same buffers; a sample is read before it is written. */
+        may be the same buffers; a sample is read before it is written. A delay
+        value that is not finite after the block (from a NaN or infinite input
+        sample) is cleared, so the next block is clean. */
     void process (const float* const* input, float* const* output, int numChannels, int numSamples) noexcept;
 
     /** Largest raw input magnitude of the last processed block, before any gain. */
@@ -49,6 +53,8 @@ private:
     bool isSectionOn (int section) const noexcept;
     bool isSettled() const noexcept;
     void clearSection (int section) noexcept;
+    void jumpToTargets() noexcept;
+    void clearStateThatIsNotFinite (int numChannels) noexcept;
     void processSample (const float* const* input, float* const* output, int numChannels, int index) noexcept;
     void runSectionPass (float* values, int numChannels) noexcept;
     void processSettled (const float* const* input, float* const* output, int numChannels, int start, int end) noexcept;
@@ -64,6 +70,7 @@ private:
     float inputPeak = 0.0f;
     float outputPeak = 0.0f;
     std::uint32_t lastHash = 0;
+    bool startPending = true; // set by reset: the next snapshot applies at once
     std::array<float, numSections> fadePosition {};
     std::array<float, numSections> fadeTarget {};
     std::uint32_t activeMask = 0;

@@ -4,6 +4,8 @@
 #include <type_traits>
 
 static_assert (std::is_trivially_copyable_v<EqSnapshot>);
+static_assert (EqSnapshot::highShelf + 1 == EqSnapshot::numSections
+               && EqSnapshot::firstBand + EqSnapshot::numBands == EqSnapshot::numSections);
 static_assert (offsetof (EqSnapshot, hash)
                    == 4 * (7 + EqSnapshot::numBands + 2 + EqSnapshot::numSections * EqSnapshot::numCoefficients),
                "the hashed fields must be packed without padding");

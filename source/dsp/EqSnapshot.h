@@ -11,8 +11,23 @@
 */
 struct EqSnapshot
 {
+    /** Section indices, in the order the chain runs them. The six bands follow
+        the two cut filters, so band b is section firstBand + b. */
+    enum Section : int
+    {
+        lowCut,
+        highCut,
+        lowShelf,
+        lowMid,
+        mid1,
+        mid2,
+        highMid,
+        highShelf
+    };
+
     static constexpr int numSections = 8;
     static constexpr int numBands = 6;
+    static constexpr int firstBand = lowShelf;
     static constexpr int numCoefficients = 5;
 
     /** The bytes "EQSN" in memory order. */

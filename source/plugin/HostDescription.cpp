@@ -190,12 +190,24 @@ Description describe (juce::AudioProcessor& processor, const PluginSettings& set
             if (! processor.checkBusesLayoutSupported (layout))
                 continue;
 
-            description.configurations.push_back ({ settings.manufacturerId, settings.productId,
-                                                    pluginId (processor, input.channels, output.channels, false),
-                                                    pluginId (processor, input.channels, output.channels, true),
-                                                    input.code, output.code, settings.hostBypassAllowed,
-                                                    ! processor.hasEditor(), settings.multiMonoAllowed, true, true,
-                                                    true, true, 4, meterTaps, hasMidi });
+            Configuration configuration;
+            configuration.manufacturerId = settings.manufacturerId;
+            configuration.productId = settings.productId;
+            configuration.realtimePluginId = pluginId (processor, input.channels, output.channels, false);
+            configuration.offlinePluginId = pluginId (processor, input.channels, output.channels, true);
+            configuration.inputStemFormat = input.code;
+            configuration.outputStemFormat = output.code;
+            configuration.canBypass = settings.hostBypassAllowed;
+            configuration.usesGenericInterface = ! processor.hasEditor();
+            configuration.supportsMultiMono = settings.multiMonoAllowed;
+            configuration.observesTransportState = true;
+            configuration.hasAudioInput = true;
+            configuration.hasAudioOutput = true;
+            configuration.hasBufferLength = true;
+            configuration.bypassPortBytes = 4;
+            configuration.meterTaps = meterTaps;
+            configuration.hasMidiNode = hasMidi;
+            description.configurations.push_back (configuration);
         }
     }
 

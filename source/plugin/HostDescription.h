@@ -34,22 +34,22 @@ std::uint32_t pluginId (const juce::AudioProcessor& processor, const juce::Audio
 /** One accepted channel configuration, with the properties it is registered with. */
 struct Configuration
 {
-    std::uint32_t manufacturerId;
-    std::uint32_t productId;
-    std::uint32_t realtimePluginId;
-    std::uint32_t offlinePluginId;
-    std::uint32_t inputStemFormat;
-    std::uint32_t outputStemFormat;
-    bool canBypass;
-    bool usesGenericInterface;
-    bool supportsMultiMono;
-    bool observesTransportState;
-    bool hasAudioInput;
-    bool hasAudioOutput;
-    bool hasBufferLength;
-    int bypassPortBytes;
+    std::uint32_t manufacturerId = 0;
+    std::uint32_t productId = 0;
+    std::uint32_t realtimePluginId = 0;
+    std::uint32_t offlinePluginId = 0;
+    std::uint32_t inputStemFormat = 0;
+    std::uint32_t outputStemFormat = 0;
+    bool canBypass = false;
+    bool usesGenericInterface = false;
+    bool supportsMultiMono = false;
+    bool observesTransportState = false;
+    bool hasAudioInput = false;
+    bool hasAudioOutput = false;
+    bool hasBufferLength = false;
+    int bypassPortBytes = 0;
     std::vector<std::uint32_t> meterTaps;
-    bool hasMidiNode;
+    bool hasMidiNode = false;
 };
 
 /** A parameter as the host lists it. */

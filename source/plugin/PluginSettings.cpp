@@ -11,20 +11,18 @@ int categoryValue (const juce::String& name)
 
 PluginSettings PluginSettings::fromBuild()
 {
-    return { JucePlugin_Name,
-             JucePlugin_Desc,
-             JucePlugin_Manufacturer,
-             JucePlugin_VersionCode,
-             JUCE_STRINGIFY (JucePlugin_AAXIdentifier),
-             (std::uint32_t) JucePlugin_AAXManufacturerCode,
-             (std::uint32_t) JucePlugin_AAXProductId,
-             categoryValue (JUCE_STRINGIFY (JucePlugin_AAXCategory)),
-             JucePlugin_IsSynth != 0,
-             JucePlugin_WantsMidiInput != 0,
-             JucePlugin_ProducesMidiOutput != 0,
-             JucePlugin_IsMidiEffect != 0,
-             JucePlugin_AAXDisableBypass == 0,
-             JucePlugin_AAXDisableMultiMono == 0,
-             true,
-             {} };
+    PluginSettings settings;
+    settings.pluginName = JucePlugin_Name;
+    settings.description = JucePlugin_Desc;
+    settings.manufacturerName = JucePlugin_Manufacturer;
+    settings.effectIdentifier = JUCE_STRINGIFY (JucePlugin_AAXIdentifier);
+    settings.manufacturerId = (std::uint32_t) JucePlugin_AAXManufacturerCode;
+    settings.productId = (std::uint32_t) JucePlugin_AAXProductId;
+    settings.category = categoryValue (JUCE_STRINGIFY (JucePlugin_AAXCategory));
+    settings.wantsMidiInput = JucePlugin_WantsMidiInput != 0;
+    settings.producesMidiOutput = JucePlugin_ProducesMidiOutput != 0;
+    settings.isMidiEffect = JucePlugin_IsMidiEffect != 0;
+    settings.hostBypassAllowed = JucePlugin_AAXDisableBypass == 0;
+    settings.multiMonoAllowed = JucePlugin_AAXDisableMultiMono == 0;
+    return settings;
 }

@@ -27,19 +27,15 @@ struct PluginSettings
     juce::String pluginName;
     juce::String description;
     juce::String manufacturerName;
-    int versionCode;
     juce::String effectIdentifier;
-    std::uint32_t manufacturerId;
-    std::uint32_t productId;
-    int category;
-    bool isSynth;
-    bool wantsMidiInput;
-    bool producesMidiOutput;
-    bool isMidiEffect;
-    bool hostBypassAllowed;
-    bool multiMonoAllowed;
-    bool offlineVariantOffered;
-    juce::String pageTableFile; // empty: no control-surface page table
+    std::uint32_t manufacturerId = 0;
+    std::uint32_t productId = 0;
+    int category = 0;
+    bool wantsMidiInput = false;
+    bool producesMidiOutput = false;
+    bool isMidiEffect = false;
+    bool hostBypassAllowed = false;
+    bool multiMonoAllowed = false;
 
     /** The settings this build was made with (see source/plugin/Plugin.cmake). */
     static PluginSettings fromBuild();

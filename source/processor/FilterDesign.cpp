@@ -10,18 +10,14 @@ namespace
 {
 using Makers = juce::dsp::IIR::ArrayCoefficients<float>;
 
-enum Section
+float usableValue (const juce::AudioProcessorValueTreeState& parameters, const char* id) noexcept
 {
-    lowCut,
-    highCut,
-    lowShelf,
-    highShelf = 7
-};
+    const auto index = ParameterTable::indexOf (id);
+    const auto fallback = index >= 0 ? ParameterTable::entries[(size_t) index].defaultValue : 0.0f;
 
-float plainValue (const juce::AudioProcessorValueTreeState& parameters, const char* id, float fallback) noexcept
-{
-    if (auto* value = parameters.getRawParameterValue (id))
-        return value->load();
+    if (const auto* value = parameters.getRawParameterValue (id))
+        if (const auto plain = value->load(); std::isfinite (plain))
+            return plain;
 
     return fallback;
 }
@@ -49,13 +45,13 @@ Coefficients designSection (int section, double sampleRate, float frequency, flo
 {
     switch (section)
     {
-        case lowCut:
+        case EqSnapshot::lowCut:
             return normalise (Makers::makeHighPass (sampleRate, frequency));
-        case highCut:
+        case EqSnapshot::highCut:
             return normalise (Makers::makeLowPass (sampleRate, frequency));
-        case lowShelf:
+        case EqSnapshot::lowShelf:
             return normalise (Makers::makeLowShelf (sampleRate, frequency, q, gainFactor));
-        case highShelf:
+        case EqSnapshot::highShelf:
             return normalise (Makers::makeHighShelf (sampleRate, frequency, q, gainFactor));
         default:
             return normalise (Makers::makePeakFilter (sampleRate, frequency, q, gainFactor));
@@ -64,18 +60,7 @@ Coefficients designSection (int section, double sampleRate, float frequency, flo
 
 SectionInputs readSectionInputs (const juce::AudioProcessorValueTreeState& parameters, int section) noexcept
 {
-    if (section == lowCut)
-        return { plainValue (parameters, ParameterIds::highPass, 0.0f), 0.0f, 1.0f };
-
-    if (section == highCut)
-        return { plainValue (parameters, ParameterIds::lowPass, 0.0f), 0.0f, 1.0f };
-
-    const auto band = (size_t) (section - lowShelf);
-    const auto* qId = ParameterIds::bandQ[band];
-
-    return { plainValue (parameters, ParameterIds::bandFreq[band], 0.0f),
-             qId != nullptr ? plainValue (parameters, qId, 0.0f) : shelfQ,
-             decibelsToGain (plainValue (parameters, ParameterIds::bandGain[band], 0.0f)) };
+    return sectionInputs (section, [&parameters] (const char* id) { return usableValue (parameters, id); });
 }
 
 Coefficients designSectionFromParameters (const juce::AudioProcessorValueTreeState& parameters, int section,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Parameters.h"
 #include "dsp/EqSnapshot.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -37,7 +38,25 @@ struct SectionInputs
     float gainFactor; // linear; 1 for the cuts
 };
 
-/** Reads a section's design inputs by parameter ID. */
+/** A section's design inputs from the plain values that plainValue (id) gives. */
+template <typename PlainValueById>
+SectionInputs sectionInputs (int section, PlainValueById&& plainValue) noexcept
+{
+    if (section == EqSnapshot::lowCut)
+        return { plainValue (ParameterIds::highPass), 0.0f, 1.0f };
+
+    if (section == EqSnapshot::highCut)
+        return { plainValue (ParameterIds::lowPass), 0.0f, 1.0f };
+
+    const auto band = (size_t) (section - EqSnapshot::firstBand);
+    const auto* qId = ParameterIds::bandQ[band];
+
+    return { plainValue (ParameterIds::bandFreq[band]), qId != nullptr ? plainValue (qId) : shelfQ,
+             decibelsToGain (plainValue (ParameterIds::bandGain[band])) };
+}
+
+/** Reads a section's design inputs by parameter ID. A value that is not a
+    finite number (a host can send one) reads as the parameter's default. */
 SectionInputs readSectionInputs (const juce::AudioProcessorValueTreeState& parameters, int section) noexcept;
 
 /** A section designed from the current parameter values at the given rate, with the frequency limit applied. */

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <string_view>
 
 /** Every parameter ID, spelled once. All other code addresses parameters by these. */
 namespace ParameterIds
@@ -146,6 +147,27 @@ inline constexpr std::array<ParameterDefinition, 37> entries {
 
 /** The automatable controls come first; the meters follow them. */
 inline constexpr int numControls = 32;
+
+constexpr bool controlsComeFirst()
+{
+    for (size_t i = 0; i < entries.size(); ++i)
+        if ((entries[i].kind == ParameterKind::meter) != (i >= (size_t) numControls))
+            return false;
+
+    return true;
+}
+
+static_assert (controlsComeFirst(), "numControls must count the controls, which precede the meters");
+
+/** The row of an ID, or -1 when the table has none. Case-sensitive, like the tree's lookups. */
+constexpr int indexOf (std::string_view id)
+{
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (id == entries[i].id)
+            return (int) i;
+
+    return -1;
+}
 } // namespace ParameterTable
 
 /** Builds the framework parameter object for one row of the table. */

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -60,6 +61,9 @@ RVEQAudioProcessor::RVEQAudioProcessor()
     // Meters are never listened to, so their per-block writes cannot dirty the settings.
     forEachControlId ([this] (const char* id) { parameters.addParameterListener (id, this); });
     settingsDirty = true;
+
+    for (size_t i = 0; i < lastUsableValues.size(); ++i)
+        lastUsableValues[i] = ParameterTable::entries[i].defaultValue;
 }
 
 RVEQAudioProcessor::~RVEQAudioProcessor()
@@ -122,7 +126,7 @@ void RVEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     setMeter (ParameterIds::outputMeter, engine.getOutputPeak());
 }
 
-void RVEQAudioProcessor::buildSnapshot (EqSnapshot& target) const noexcept
+void RVEQAudioProcessor::buildSnapshot (EqSnapshot& target) noexcept
 {
     std::memset (&target, 0, sizeof (target));
 
@@ -134,9 +138,15 @@ void RVEQAudioProcessor::buildSnapshot (EqSnapshot& target) const noexcept
         return value != nullptr && value->load() >= 0.5f ? 1 : 0;
     };
 
-    auto gainFactor = [this] (const char* id) {
-        const auto* value = parameters.getRawParameterValue (id);
-        return value != nullptr ? FilterDesign::decibelsToGain (value->load()) : 1.0f;
+    // A host can set a parameter to NaN or infinity, and the range lets NaN through.
+    auto usableValue = [this] (const char* id) {
+        auto& lastUsable = lastUsableValues[(size_t) ParameterTable::indexOf (id)];
+
+        if (const auto* value = parameters.getRawParameterValue (id))
+            if (const auto plain = value->load(); std::isfinite (plain))
+                lastUsable = plain;
+
+        return lastUsable;
     };
 
     target.tag = EqSnapshot::validTag;
@@ -150,13 +160,13 @@ void RVEQAudioProcessor::buildSnapshot (EqSnapshot& target) const noexcept
     for (size_t band = 0; band < target.bandOn.size(); ++band)
         target.bandOn[band] = isOn (ParameterIds::bandOn[band]);
 
-    target.inputGain = gainFactor (ParameterIds::inputGain);
-    target.outputGain = gainFactor (ParameterIds::outputGain);
+    target.inputGain = FilterDesign::decibelsToGain (usableValue (ParameterIds::inputGain));
+    target.outputGain = FilterDesign::decibelsToGain (usableValue (ParameterIds::outputGain));
 
     // Every section is designed, switched on or not, so switching one on never waits for a design.
     for (int section = 0; section < EqSnapshot::numSections; ++section)
     {
-        const auto inputs = FilterDesign::readSectionInputs (parameters, section);
+        const auto inputs = FilterDesign::sectionInputs (section, usableValue);
         target.coefficients[(size_t) section] = FilterDesign::designSection (
             section, rate, std::min (limit, inputs.frequency), inputs.q, inputs.gainFactor);
     }
@@ -176,7 +186,8 @@ void RVEQAudioProcessor::feedAnalyser (const juce::AudioBuffer<float>& buffer, i
     const auto numSamples = buffer.getNumSamples();
     auto position = (int) analyserWritePos.load (std::memory_order_relaxed);
 
-    // The ring is written in at most two runs, so no sample pays for the wrap-around.
+    // The ring is written in runs that end at the wrap-around (two for a block
+    // shorter than the ring), so no sample pays for the wrap test.
     for (int done = 0; done < numSamples;)
     {
         const auto run = std::min (numSamples - done, analyserSize - position);
@@ -201,6 +212,8 @@ namespace
 {
 float peakToDecibels (float peak) noexcept
 {
+    // An infinite input sample reads as the largest level a float can carry, so the meters stay finite.
+    peak = std::min (peak, std::numeric_limits<float>::max());
     return peak > 0.0f ? std::max (20.0f * std::log10 (peak), -100.0f) : -100.0f;
 }
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Parameters.h"
 #include "dsp/EqEngine.h"
 #include "dsp/EqSnapshot.h"
 
@@ -53,8 +54,10 @@ public:
     /** True while a parameter change has not yet been picked up by block processing. */
     bool isSettingsDirty() const noexcept { return settingsDirty.load(); }
 
-    /** Fills a snapshot from the current parameter values at the prepared rate. */
-    void buildSnapshot (EqSnapshot& target) const noexcept;
+    /** Fills a snapshot from the current parameter values at the prepared rate.
+        A gain, frequency or Q that is not a finite number keeps its last usable
+        value (the default before there was one). Audio thread only. */
+    void buildSnapshot (EqSnapshot& target) noexcept;
 
     /** Peak levels of the last block in dB (-100 for silence), slot 0 left, slot 1 right. */
     float getInputLevelDb (int slot) const noexcept { return inputLevelDb[(size_t) slot].load(); }
@@ -109,6 +112,9 @@ private:
 
     // Written by prepareToPlay, read by buildSnapshot: both on the audio side, never concurrently.
     double preparedSampleRate = 44100.0;
+
+    // The last finite value buildSnapshot saw for each control, in table order. Audio thread only.
+    std::array<float, ParameterTable::numControls> lastUsableValues {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RVEQAudioProcessor)
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 using namespace engine_testing;
 
@@ -29,6 +30,33 @@ EqEngine engineWithSectionSwitchedOn (int section, std::array<float, 5> coeffici
     setSection (snapshot, section, true);
     engine.applySnapshot (sealed (snapshot));
     return engine;
+}
+
+/** An engine that has taken its first snapshot, so later ones glide and fade. */
+EqEngine startedEngine()
+{
+    EqEngine engine;
+    engine.applySnapshot (sealed (neutralSnapshot()));
+    return engine;
+}
+
+/** Every section on, each a different resonator, with non-trivial gains and polarity. */
+EqSnapshot everySectionOn (std::mt19937& random)
+{
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    auto snapshot = neutralSnapshot();
+    snapshot.inputGain = 1.7f;
+    snapshot.outputGain = 0.6f;
+    snapshot.phase = 1;
+
+    for (int section = 0; section < EqSnapshot::numSections; ++section)
+    {
+        snapshot.coefficients[(size_t) section] = resonator (unit (random), unit (random) - 0.5f, unit (random) - 0.5f,
+                                                             0.5f + 0.45f * unit (random), 2.0f * unit (random));
+        setSection (snapshot, section, true);
+    }
+
+    return snapshot;
 }
 
 int countSignChanges (const std::vector<float>& samples)
@@ -188,7 +216,7 @@ TEST (EqEngine, BypassCrossfadesToTheExactInput)
 
 TEST (EqEngine, PolarityFlipPassesThroughZeroOnceAfterAbout69Samples)
 {
-    EqEngine engine;
+    auto engine = startedEngine();
     auto snapshot = neutralSnapshot();
     snapshot.phase = 1;
     engine.applySnapshot (sealed (snapshot));
@@ -229,7 +257,7 @@ TEST (EqEngine, GainsGlideOnePercentPerSampleAndSnap)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        EqEngine engine;
+        auto engine = startedEngine();
         auto snapshot = neutralSnapshot();
         snapshot.inputGain = c.inputGain;
         snapshot.outputGain = c.outputGain;
@@ -281,10 +309,23 @@ TEST (EqEngine, SnapshotGuards)
     engine.applySnapshot (sealed (on));
     EXPECT_EQ (runInPlace (engine, half).data[0].front(), 1.0f + 101.0f / 256.0f);
 
-    // After a reset the same snapshot counts as new again (it glides from the identity now).
+    // A gain or coefficient that is not a finite number is refused as a whole.
+    for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        auto poisoned = on;
+        poisoned.inputGain = 0.5f;
+        poisoned.coefficients[lowCut][3] = bad;
+        engine.applySnapshot (sealed (poisoned));
+        poisoned = on;
+        poisoned.outputGain = bad;
+        engine.applySnapshot (sealed (poisoned));
+    }
+    EXPECT_EQ (runInPlace (engine, block).data[0].back(), 2.0f);
+
+    // After a reset the same snapshot counts as new again, and takes effect at once.
     engine.reset();
     engine.applySnapshot (sealed (on));
-    EXPECT_GT (runInPlace (engine, block).data[0].back(), 1.9f);
+    EXPECT_EQ (runInPlace (engine, block).data[0].front(), 2.0f);
 }
 
 TEST (EqEngine, EmptyBlocksChangeNothing)
@@ -446,18 +487,7 @@ TEST (EqEngine, SettledFullChainMatchesTheReferenceForAnyBlockLength)
     // All eight sections with nothing moving take their own path; its start and
     // end depend on the block length, so try short and odd lengths, with and without bypass.
     std::mt19937 random (77);
-    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-    auto snapshot = neutralSnapshot();
-    snapshot.inputGain = 1.7f;
-    snapshot.outputGain = 0.6f;
-    snapshot.phase = 1;
-
-    for (int section = 0; section < EqSnapshot::numSections; ++section)
-    {
-        snapshot.coefficients[(size_t) section] = resonator (unit (random), unit (random) - 0.5f, unit (random) - 0.5f,
-                                                             0.5f + 0.45f * unit (random), 2.0f * unit (random));
-        setSection (snapshot, section, true);
-    }
+    auto snapshot = everySectionOn (random);
 
     for (const int bypass : { 0, 1 })
     {
@@ -484,4 +514,129 @@ TEST (EqEngine, SettledFullChainMatchesTheReferenceForAnyBlockLength)
             ASSERT_EQ (engine.getOutputPeak (1), reference.channelOutputPeak[1]);
         }
     }
+}
+
+TEST (EqEngine, FirstSnapshotAfterResetTakesEffectAtOnce)
+{
+    // Hosts prepare (and so reset) at every insert, session load and rate change:
+    // the first block must already be the settled sound, not a glide from unity.
+    std::mt19937 random (5);
+    auto target = everySectionOn (random);
+    target.inputGain = 0.063f; // about -24 dB
+    target.bandOn[2] = 0;      // one band off, so a partial chain runs too
+
+    for (const int bypass : { 0, 1 })
+    {
+        SCOPED_TRACE (bypass != 0 ? "bypassed" : "active");
+        target.bypass = bypass;
+
+        Block input (2, 600);
+        input.fillRandom (random);
+
+        EqEngine fresh;
+        ReferenceEngine reference;
+        auto warmed = startedEngine();
+        fresh.reset();
+        fresh.applySnapshot (sealed (target));
+        reference.applySnapshot (sealed (target));
+
+        // The same settings reached the slow way: every glide and fade over, silent delay values.
+        warmed.applySnapshot (sealed (target));
+        Block silence (2, 4000);
+        silence.fill (0.0f);
+        runInPlace (warmed, silence);
+
+        const auto settled = runInPlace (warmed, input);
+        EXPECT_EQ (runInPlace (fresh, input).data, settled.data);
+        EXPECT_EQ (runInPlace (reference, input).data, settled.data);
+    }
+
+    // Later snapshots glide again.
+    EqEngine engine;
+    auto snapshot = neutralSnapshot();
+    snapshot.outputGain = 2.0f;
+    engine.applySnapshot (sealed (snapshot));
+    snapshot.outputGain = 1.0f;
+    engine.applySnapshot (sealed (snapshot));
+    Block ones (1, 2);
+    ones.fill (1.0f);
+    EXPECT_FLOAT_EQ (runInPlace (engine, ones).data[0][0], 1.99f);
+}
+
+TEST (EqEngine, RecoversFromNonFiniteInputWithinOneBlock)
+{
+    struct Case
+    {
+        const char* name;
+        float poison;
+        bool allSections; // all eight settled and stereo take their own path
+        int channels;
+    };
+
+    const Case cases[] = {
+        { "NaN, full chain, stereo", std::numeric_limits<float>::quiet_NaN(), true, 2 },
+        { "infinity, full chain, stereo", std::numeric_limits<float>::infinity(), true, 2 },
+        { "NaN, partial chain, mono", std::numeric_limits<float>::quiet_NaN(), false, 1 },
+        { "-infinity, partial chain, stereo", -std::numeric_limits<float>::infinity(), false, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::mt19937 random (6);
+        auto snapshot = everySectionOn (random);
+        if (! c.allSections)
+            snapshot.bandOn[1] = snapshot.bandOn[4] = 0;
+
+        EqEngine engine;
+        engine.applySnapshot (sealed (snapshot));
+        Block before (c.channels, 300);
+        before.fillRandom (random);
+        runInPlace (engine, before);
+
+        Block poisoned (c.channels, 300);
+        poisoned.fillRandom (random);
+        for (auto& channel : poisoned.data)
+            channel[100] = c.poison;
+        runInPlace (engine, poisoned);
+        EXPECT_TRUE (std::isfinite (engine.getInputPeak()) || std::isinf (c.poison));
+        EXPECT_FALSE (std::isnan (engine.getInputPeak()));
+        EXPECT_FALSE (std::isnan (engine.getOutputPeak()));
+
+        // The next block is what a clean start with these settings gives.
+        EqEngine clean;
+        clean.applySnapshot (sealed (snapshot));
+        Block next (c.channels, 300);
+        next.fillRandom (random);
+        const auto recovered = runInPlace (engine, next);
+        EXPECT_EQ (recovered.data, runInPlace (clean, next).data);
+        EXPECT_TRUE (std::isfinite (engine.getOutputPeak()));
+    }
+}
+
+TEST (EqEngine, SectionThatFadesOutForgetsItsRinging)
+{
+    // A resonant band rings; switched off for longer than its fade, it must keep
+    // nothing: switched on again over silence it gives exactly nothing.
+    EqSnapshot snapshot;
+    auto engine = engineWithSectionSwitchedOn (mid1, resonator (1.0f, 0.0f, 0.0f, 0.999f, 0.2f), snapshot);
+
+    Block impulse (2, 400);
+    impulse.fill (0.0f);
+    impulse.data[0][300] = impulse.data[1][300] = 1.0f;
+    const auto rung = runInPlace (engine, impulse);
+    ASSERT_GT (std::abs (rung.data[0].back()), 0.1f) << "the band must still ring";
+
+    setSection (snapshot, mid1, false);
+    engine.applySnapshot (sealed (snapshot));
+    Block silence (2, 257);
+    silence.fill (0.0f);
+    runInPlace (engine, silence);
+
+    setSection (snapshot, mid1, true);
+    engine.applySnapshot (sealed (snapshot));
+    const auto after = runInPlace (engine, silence);
+
+    for (const auto& channel : after.data)
+        EXPECT_TRUE (std::all_of (channel.begin(), channel.end(), [] (float v) { return v == 0.0f; }));
 }

@@ -25,6 +25,7 @@ public:
         inputPeak = outputPeak = 0.0f;
         channelOutputPeak[0] = channelOutputPeak[1] = 0.0f;
         lastHash = 0;
+        startPending = true;
         fadePosition = {};
         fadeTarget = {};
         activeMask = fadeMask = glideMask = 0;
@@ -36,6 +37,12 @@ public:
     {
         if (s.tag != EqSnapshot::validTag || s.hash == lastHash || s.hash != snapshotHash (s))
             return;
+        if (! std::isfinite (s.inputGain) || ! std::isfinite (s.outputGain))
+            return;
+        for (const auto& section : s.coefficients)
+            for (const auto c : section)
+                if (! std::isfinite (c))
+                    return;
 
         targets = s;
         for (auto* f : { &targets.bypass, &targets.phase, &targets.filtersOn, &targets.highPassOn, &targets.lowPassOn,
@@ -69,6 +76,20 @@ public:
         }
 
         lastHash = s.hash;
+
+        // The first snapshot after a reset takes effect at once.
+        if (startPending)
+        {
+            startPending = false;
+            state = {};
+            current = targets.coefficients;
+            fadePosition = fadeTarget;
+            fadeMask = glideMask = 0;
+            inputGainNow = targets.inputGain;
+            outputGainNow = targets.outputGain;
+            polarityNow = targets.phase == 1 ? -1.0f : 1.0f;
+            mix = targets.bypass == 1 ? 0.0f : 1.0f;
+        }
     }
 
     void process (const float* const* in, float* const* out, int numChannels, int numSamples)
@@ -132,6 +153,14 @@ public:
                 channelOutputPeak[c] = std::max (channelOutputPeak[c], std::abs (y));
             }
         }
+
+        // Delay values that are not finite are cleared after the block.
+        for (int c = 0; c < channels; ++c)
+            for (int k = 0; k < 8; ++k)
+                if (hasBit (activeMask, k))
+                    for (auto& z : state[(size_t) c][(size_t) k])
+                        if (! std::isfinite (z))
+                            state[(size_t) c][(size_t) k] = {};
     }
 
     float inputPeak = 0.0f;
@@ -205,6 +234,7 @@ private:
     std::array<std::array<std::array<float, 2>, 8>, 2> state {};
     EqSnapshot targets {};
     std::uint32_t lastHash = 0;
+    bool startPending = true;
     std::array<float, 8> fadePosition {}, fadeTarget {};
     std::uint32_t activeMask = 0, fadeMask = 0, glideMask = 0;
     float mix = 1.0f, inputGainNow = 1.0f, outputGainNow = 1.0f, polarityNow = 1.0f;

@@ -11,40 +11,54 @@ namespace
 {
 const juce::String lv2Uri = "https://brimvane.com/plugins/rv-eq";
 
+juce::AudioPluginFormat* findFormat (juce::AudioPluginFormatManager& manager, const juce::String& formatName)
+{
+    for (auto* format : manager.getFormats())
+        if (format->getName() == formatName)
+            return format;
+
+    return nullptr;
+}
+
+/** Every LV2 plug-in the host's world knows, after adding the build tree's bundle.
+    The world also holds every bundle in the default locations: a user's machine has
+    other plug-ins, so ours is picked out by its own URI, never as the only one. */
+juce::StringArray knownLv2Plugins (juce::AudioPluginFormat& lv2)
+{
+    const auto bundleFolder = juce::File (RVEQ_LV2_PATH).getParentDirectory();
+    return lv2.searchPathsForPlugins (juce::FileSearchPath (bundleFolder.getFullPathName()), false);
+}
+
 /** Loads the plug-in from the build tree the way a host finds it on disk. */
 std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (const juce::String& formatName, double sampleRate = 48000.0,
                                                             int blockSize = 512)
 {
     juce::AudioPluginFormatManager manager;
     manager.addDefaultFormats();
+    auto* format = findFormat (manager, formatName);
 
-    for (auto* format : manager.getFormats())
+    if (format == nullptr)
+        return {};
+
+    juce::OwnedArray<juce::PluginDescription> types;
+
+    if (formatName == "LV2")
     {
-        if (format->getName() != formatName)
-            continue;
-
-        juce::OwnedArray<juce::PluginDescription> types;
-
-        if (formatName == "LV2")
-        {
-            const auto bundleFolder = juce::File (RVEQ_LV2_PATH).getParentDirectory();
-            for (const auto& uri :
-                 format->searchPathsForPlugins (juce::FileSearchPath (bundleFolder.getFullPathName()), false))
-                format->findAllTypesForFile (types, uri);
-        }
-        else
-        {
-            format->findAllTypesForFile (types, RVEQ_VST3_PATH);
-        }
-
-        if (types.size() != 1)
+        if (! knownLv2Plugins (*format).contains (lv2Uri))
             return {};
 
-        juce::String error;
-        return manager.createPluginInstance (*types[0], sampleRate, blockSize, error);
+        format->findAllTypesForFile (types, lv2Uri);
+    }
+    else
+    {
+        format->findAllTypesForFile (types, RVEQ_VST3_PATH);
     }
 
-    return {};
+    if (types.size() != 1)
+        return {};
+
+    juce::String error;
+    return manager.createPluginInstance (*types[0], sampleRate, blockSize, error);
 }
 
 /** How the format identifies one of our parameters to the host. */
@@ -89,6 +103,24 @@ protected:
     juce::String formatName { GetParam() };
 };
 } // namespace
+
+// The test machine has other LV2 plug-ins installed (scripts/setup adds one), as
+// a user's machine does: loading ours must not depend on being the only one.
+TEST (HostedLv2, FindsOurPluginAmongOthers)
+{
+    juce::AudioPluginFormatManager manager;
+    manager.addDefaultFormats();
+    auto* lv2 = findFormat (manager, "LV2");
+    ASSERT_NE (lv2, nullptr);
+
+    const auto known = knownLv2Plugins (*lv2);
+    EXPECT_TRUE (known.contains (lv2Uri));
+    EXPECT_GT (known.size(), 1) << "no other LV2 plug-in is installed; scripts/setup installs one";
+
+    const auto instance = loadBuiltPlugin ("LV2");
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (instance->getPluginDescription().fileOrIdentifier, lv2Uri);
+}
 
 TEST_P (HostedPlugin, DescribesItselfAsAStereoEffect)
 {

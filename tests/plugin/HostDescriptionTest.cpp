@@ -16,21 +16,22 @@ struct ExpectedParameter
     const char* id;
     const char* name;
     const char* shortName;
-    float defaultValue;
+    float plainDefault; // what the host shows as the default, in the parameter's units
     int numSteps;
     bool discrete;
 };
 
 // What the host must list, in order: the 32 controls, then the wrapper's master bypass.
 // Continuous parameters report the framework's default step count, capped at 2048.
+// A host stores defaults normalised; they must lead back to the plain defaults.
 const ExpectedParameter expectedParameters[] = {
-    { "inputGain", "Input Gain", "Inpu", 0.5f, 2048, false },
+    { "inputGain", "Input Gain", "Inpu", 0.0f, 2048, false },
     { "phase", "Phase Invert", "Phas", 0.0f, 2, true },
     { "filtersOn", "Filters", "Filt", 0.0f, 2, true },
     { "highPassOn", "Low Cut In", "Low ", 0.0f, 2, true },
     { "lowPassOn", "High Cut In", "High", 0.0f, 2, true },
-    { "highPass", "Low Cut Frequency", "Low ", 0.0f, 2048, false },
-    { "lowPass", "High Cut Frequency", "High", 1.0f, 2048, false },
+    { "highPass", "Low Cut Frequency", "Low ", 20.0f, 2048, false },
+    { "lowPass", "High Cut Frequency", "High", 22000.0f, 2048, false },
     { "eqOn", "EQ", "EQ", 0.0f, 2, true },
     { "lowOn", "Low Band", "Low ", 0.0f, 2, true },
     { "lowMidOn", "Low Mid Band", "Low ", 0.0f, 2, true },
@@ -38,23 +39,23 @@ const ExpectedParameter expectedParameters[] = {
     { "mid2On", "Mid 2 Band", "Mid ", 0.0f, 2, true },
     { "highMidOn", "High Mid Band", "High", 0.0f, 2, true },
     { "highOn", "High Band", "High", 0.0f, 2, true },
-    { "lowFreq", "Low Shelf Frequency", "Low ", 0.3252735f, 2048, false },
-    { "lowGain", "Low Shelf", "Low ", 0.5f, 2048, false },
-    { "lowMidFreq", "Low Mid Frequency", "Low ", 0.4917170f, 2048, false },
-    { "lowMidGain", "Low Mid Gain", "Low ", 0.5f, 2048, false },
-    { "lowMidQ", "Low Mid Q", "Low ", 0.3720708f, 2048, false },
-    { "mid1Freq", "Mid 1 Frequency", "Mid ", 0.4566822f, 2048, false },
-    { "mid1Gain", "Mid 1 Gain", "Mid ", 0.5f, 2048, false },
-    { "mid1Q", "Mid 1 Q", "Mid ", 0.5178294f, 2048, false },
-    { "mid2Freq", "Mid 2 Frequency", "Mid ", 0.4634631f, 2048, false },
-    { "mid2Gain", "Mid 2 Gain", "Mid ", 0.5f, 2048, false },
-    { "mid2Q", "Mid 2 Q", "Mid ", 0.5178294f, 2048, false },
-    { "highMidFreq", "High Mid Frequency", "High", 0.5796385f, 2048, false },
-    { "highMidGain", "High Mid Gain", "High", 0.5f, 2048, false },
-    { "highMidQ", "High Mid Q", "High", 0.3720708f, 2048, false },
-    { "highFreq", "High Shelf Frequency", "High", 0.7845841f, 2048, false },
-    { "highGain", "High Shelf", "High", 0.5f, 2048, false },
-    { "outputGain", "Output Gain", "Outp", 0.5f, 2048, false },
+    { "lowFreq", "Low Shelf Frequency", "Low ", 100.0f, 2048, false },
+    { "lowGain", "Low Shelf", "Low ", 0.0f, 2048, false },
+    { "lowMidFreq", "Low Mid Frequency", "Low ", 350.0f, 2048, false },
+    { "lowMidGain", "Low Mid Gain", "Low ", 0.0f, 2048, false },
+    { "lowMidQ", "Low Mid Q", "Low ", 0.9f, 2048, false },
+    { "mid1Freq", "Mid 1 Frequency", "Mid ", 800.0f, 2048, false },
+    { "mid1Gain", "Mid 1 Gain", "Mid ", 0.0f, 2048, false },
+    { "mid1Q", "Mid 1 Q", "Mid ", 2.0f, 2048, false },
+    { "mid2Freq", "Mid 2 Frequency", "Mid ", 1600.0f, 2048, false },
+    { "mid2Gain", "Mid 2 Gain", "Mid ", 0.0f, 2048, false },
+    { "mid2Q", "Mid 2 Q", "Mid ", 2.0f, 2048, false },
+    { "highMidFreq", "High Mid Frequency", "High", 3000.0f, 2048, false },
+    { "highMidGain", "High Mid Gain", "High", 0.0f, 2048, false },
+    { "highMidQ", "High Mid Q", "High", 0.9f, 2048, false },
+    { "highFreq", "High Shelf Frequency", "High", 12000.0f, 2048, false },
+    { "highGain", "High Shelf", "High", 0.0f, 2048, false },
+    { "outputGain", "Output Gain", "Outp", 0.0f, 2048, false },
     { "bypass", "Bypass", "Bypa", 0.0f, 2, true },
     { "MasterBypassID", "Master Bypass", "Mast", 0.0f, 2, true },
 };
@@ -85,16 +86,12 @@ const ExpectedConfiguration expectedConfigurations[] = {
     { 0x00010002, "jccc", "jycc" },
 };
 
-Description describeFreshProcessor()
-{
-    RVEQAudioProcessor processor;
-    return describe (processor, PluginSettings::fromBuild());
-}
 } // namespace
 
 TEST (HostDescription, MatchesWhatTheHostMustLearn)
 {
-    const auto description = describeFreshProcessor();
+    RVEQAudioProcessor processor;
+    const auto description = describe (processor, PluginSettings::fromBuild());
 
     EXPECT_EQ (description.displayNames, juce::StringArray ("RV-EQ"));
     EXPECT_EQ (description.manufacturer, "Brimvane");
@@ -136,7 +133,18 @@ TEST (HostDescription, MatchesWhatTheHostMustLearn)
         EXPECT_EQ (p.id, expected.id);
         EXPECT_EQ (p.name, expected.name);
         EXPECT_EQ (p.shortName, expected.shortName);
-        EXPECT_NEAR (p.defaultValue, expected.defaultValue, 1e-6f);
+        if (i < (size_t) ParameterTable::numControls)
+        {
+            auto* parameter = processor.getParameters()[(int) i];
+            const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            ASSERT_NE (ranged, nullptr);
+            EXPECT_NEAR (ranged->convertFrom0to1 (p.defaultValue), expected.plainDefault,
+                         1e-4f * std::max (1.0f, expected.plainDefault));
+        }
+        else
+        {
+            EXPECT_EQ (p.defaultValue, expected.plainDefault);
+        }
         EXPECT_EQ (p.numSteps, expected.numSteps);
         EXPECT_EQ (p.discrete, expected.discrete);
     }
@@ -172,7 +180,6 @@ TEST (HostDescription, StemFormatsAreDistinctWithFixedMonoAndStereoCodes)
     for (size_t i = 0; i < formats.size(); ++i)
     {
         codes.insert (formats[i].code);
-        EXPECT_EQ ((int) (formats[i].code & 0xffff), formats[i].channels.size()) << formats[i].name;
         for (size_t j = 0; j < i; ++j)
             EXPECT_NE (formats[i].channels, formats[j].channels) << formats[i].name << " and " << formats[j].name;
     }

@@ -11,7 +11,7 @@ using namespace testing_helpers;
 
 namespace
 {
-EqSnapshot snapshotOf (const RVEQAudioProcessor& processor)
+EqSnapshot snapshotOf (RVEQAudioProcessor& processor)
 {
     EqSnapshot snapshot;
     processor.buildSnapshot (snapshot);

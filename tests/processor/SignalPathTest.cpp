@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <limits>
+#include <tuple>
 #include <utility>
 
 using namespace testing_helpers;
@@ -218,7 +220,7 @@ TEST (SignalPath, NextBlockAfterARateChangeDesignsForTheNewRate)
     EXPECT_NEAR (magnitudeDbAt (response, 0, 22000.0, 96000.0), 20.0 * std::log10 (expected), 0.05);
 }
 
-TEST (SignalPath, PrepareStartsTheEngineAfresh)
+TEST (SignalPath, FirstBlockAfterPrepareIsAlreadySettled)
 {
     struct Case
     {
@@ -226,39 +228,119 @@ TEST (SignalPath, PrepareStartsTheEngineAfresh)
         Settings settings;
     };
 
-    // After a new prepareToPlay the processor must sound exactly like one prepared for the first time:
-    // gains glide from unity, sections fade in, and the bypass crossfade starts from the processed signal.
+    // Hosts prepare at every insert, session load and rate change. The first block
+    // must sound like every later one: no gain glide from unity, no cut filter
+    // fading in from dry, no bypassed setting leaking through.
     const Case cases[] = {
         { "input gain at -24 dB", { { Id::inputGain, -24.0f } } },
-        { "a band on", { { Id::eqOn, 1.0f }, { Id::lowOn, 1.0f }, { Id::lowGain, 12.0f } } },
+        { "cuts and a band on",
+          { { Id::filtersOn, 1.0f },
+            { Id::highPassOn, 1.0f },
+            { Id::highPass, 200.0f },
+            { Id::eqOn, 1.0f },
+            { Id::lowOn, 1.0f },
+            { Id::lowGain, 12.0f } } },
         { "bypass on", { { Id::bypass, 1.0f }, { Id::eqOn, 1.0f }, { Id::lowOn, 1.0f }, { Id::lowGain, 12.0f } } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        RVEQAudioProcessor reprepared, fresh;
+        RVEQAudioProcessor reprepared, fresh, settled;
         apply (reprepared, c.settings);
         apply (fresh, c.settings);
+        apply (settled, c.settings);
 
         reprepared.prepareToPlay (48000.0, 512);
         settle (reprepared);
         reprepared.prepareToPlay (44100.0, 512);
         fresh.prepareToPlay (44100.0, 512);
+        settled.prepareToPlay (44100.0, 512);
+        settle (settled);
 
         auto fromReprepared = sines ({ 0.5f, 0.5f }, 512);
         auto fromFresh = sines ({ 0.5f, 0.5f }, 512);
-        const juce::AudioBuffer<float> input (fromFresh);
+        auto fromSettled = sines ({ 0.5f, 0.5f }, 512);
         process (reprepared, fromReprepared);
         process (fresh, fromFresh);
+        process (settled, fromSettled);
 
         for (int ch = 0; ch < 2; ++ch)
+        {
             EXPECT_EQ (
-                std::memcmp (fromReprepared.getReadPointer (ch), fromFresh.getReadPointer (ch), 512 * sizeof (float)),
+                std::memcmp (fromFresh.getReadPointer (ch), fromSettled.getReadPointer (ch), 512 * sizeof (float)), 0);
+            EXPECT_EQ (
+                std::memcmp (fromReprepared.getReadPointer (ch), fromSettled.getReadPointer (ch), 512 * sizeof (float)),
                 0);
+        }
+    }
+}
 
-        EXPECT_NE (std::memcmp (fromFresh.getReadPointer (0), input.getReadPointer (0), 512 * sizeof (float)), 0)
-            << "the first block after preparing is still on its way";
+TEST (SignalPath, NonFiniteParameterValuesNeverReachTheEngine)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    auto setNormalised = [] (RVEQAudioProcessor& processor, const char* id, float value) {
+        processor.getParameterTree().getParameter (id)->setValueNotifyingHost (value);
+    };
+
+    RVEQAudioProcessor processor, reference;
+    const Settings settings { { Id::filtersOn, 1 }, { Id::lowPassOn, 1 }, { Id::lowPass, 5000 }, { Id::eqOn, 1 },
+                              { Id::mid1On, 1 },    { Id::mid1Gain, 6 },  { Id::inputGain, -6 } };
+    apply (processor, settings);
+    apply (reference, settings);
+    processor.prepareToPlay (48000.0, 512);
+    reference.prepareToPlay (48000.0, 512);
+
+    // A value the snapshot has never seen reads as the default; one it has seen is kept.
+    setPlainValue (processor, Id::mid1Q, 7.0f);
+    setNormalised (processor, Id::mid1Q, nan);
+    EqSnapshot first {};
+    processor.buildSnapshot (first);
+    ASSERT_TRUE (std::isnan (plainValue (processor, Id::mid1Q))) << "the framework lets NaN through its range";
+
+    for (const auto* id : { Id::lowPass, Id::mid1Gain, Id::inputGain })
+        setNormalised (processor, id, nan);
+
+    EqSnapshot later {}, expected {};
+    processor.buildSnapshot (later);
+    reference.buildSnapshot (expected); // mid1Q at its default of 2
+    EXPECT_EQ (std::memcmp (&first, &expected, sizeof (EqSnapshot)), 0);
+    EXPECT_EQ (std::memcmp (&later, &expected, sizeof (EqSnapshot)), 0);
+
+    auto buffer = sines ({ 0.5f, 0.5f }, 512);
+    process (processor, buffer);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+}
+
+TEST (SignalPath, NonFiniteSamplesKeepLevelsFiniteAndPassWithinOneBlock)
+{
+    for (const auto poison : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        SCOPED_TRACE (poison);
+        RVEQAudioProcessor processor;
+        apply (
+            processor,
+            { { Id::filtersOn, 1 }, { Id::highPassOn, 1 }, { Id::eqOn, 1 }, { Id::mid1On, 1 }, { Id::mid1Gain, 9 } });
+        processor.prepareToPlay (48000.0, 512);
+
+        auto poisoned = sines ({ 0.5f, 0.5f }, 512);
+        poisoned.setSample (0, 100, poison);
+        poisoned.setSample (1, 100, poison);
+        process (processor, poisoned);
+
+        for (int slot = 0; slot < 2; ++slot)
+        {
+            EXPECT_TRUE (std::isfinite (processor.getInputLevelDb (slot)));
+            EXPECT_TRUE (std::isfinite (processor.getOutputLevelDb (slot)));
+        }
+
+        auto next = sines ({ 0.5f, 0.5f }, 512);
+        process (processor, next);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_TRUE (std::isfinite (next.getSample (ch, i))) << "sample " << i;
     }
 }
 
@@ -364,8 +446,21 @@ TEST (SignalPath, EmptyBlocksRepeatInputLevelsAndSilenceOutputLevels)
     EXPECT_EQ (processor.getOutputLevelDb (1), -100.0f);
     EXPECT_NEAR (processor.getParameterTree().getParameter (Id::inputMeter)->getValue(), 0.5f, 1e-4f);
 
+    // A block without channels leaves levels, meters and the analyser alone.
+    processor.setAnalyserConsumerActive (true);
+    process (processor, buffer);
+    const auto before = std::make_tuple (
+        processor.getInputLevelDb (0), processor.getInputLevelDb (1), processor.getOutputLevelDb (0),
+        processor.getOutputLevelDb (1), processor.getParameterTree().getParameter (Id::inputMeter)->getValue(),
+        processor.getParameterTree().getParameter (Id::outputMeter)->getValue(), processor.getAnalyserWritePos());
     juce::AudioBuffer<float> noChannels (0, 64);
-    process (processor, noChannels); // must simply not crash or touch anything
+    process (processor, noChannels);
+    EXPECT_EQ (std::make_tuple (processor.getInputLevelDb (0), processor.getInputLevelDb (1),
+                                processor.getOutputLevelDb (0), processor.getOutputLevelDb (1),
+                                processor.getParameterTree().getParameter (Id::inputMeter)->getValue(),
+                                processor.getParameterTree().getParameter (Id::outputMeter)->getValue(),
+                                processor.getAnalyserWritePos()),
+               before);
 }
 
 TEST (SignalPath, AnalyserRingIsFedOnlyWhileAConsumerExists)

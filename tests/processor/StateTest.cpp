@@ -180,14 +180,19 @@ TEST (State, NotANumberRestoresAsTheDefault)
     setPlainValue (processor, ParameterIds::outputGain, 9.0f);
     setPlainValue (processor, ParameterIds::mid1Freq, 5000.0f);
     setPlainValue (processor, ParameterIds::eqOn, 1.0f);
+    setPlainValue (processor, ParameterIds::mid1Q, 5.0f);
+    setPlainValue (processor, ParameterIds::lowPass, 3000.0f);
 
-    restoreState (processor, makeBlob (document (param ("outputGain", "nan") + param ("mid1Freq", "inf")
-                                                 + param ("eqOn", "-nan") + param ("lowGain", "3"))));
+    restoreState (processor,
+                  makeBlob (document (param ("outputGain", "nan") + param ("mid1Freq", "inf") + param ("eqOn", "-nan")
+                                      + param ("lowGain", "3") + param ("mid1Q", "nan") + param ("lowPass", "-nan"))));
 
     EXPECT_EQ (plainValue (processor, ParameterIds::outputGain), 0.0f);
     EXPECT_EQ (plainValue (processor, ParameterIds::mid1Freq), 6000.0f); // infinity is merely out of range
     EXPECT_EQ (plainValue (processor, ParameterIds::eqOn), 0.0f);
     EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::lowGain), 3.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::mid1Q), 2.0f); // defaults that are not 0
+    EXPECT_EQ (plainValue (processor, ParameterIds::lowPass), 22000.0f);
 }
 
 TEST (State, EditorSizeTravelsWithTheState)
