@@ -1,6 +1,7 @@
 // The engine against what a JUCE developer would write (one framework filter per
-// section and channel, each run over the whole block), and the whole processor.
-// Prints the ratios at the end.
+// section and channel, each run over the whole block), and the whole processor,
+// in the states a host puts them in: settled or automated, all sections or a
+// few, long or short blocks, stereo or mono. Prints a table of ratios at the end.
 
 #include "dsp/EqEngine.h"
 #include "processor/Parameters.h"
@@ -10,113 +11,176 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <map>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+namespace Id = ParameterIds;
 
-/** A processor with all eight sections on at typical settings. */
-std::unique_ptr<RVEQAudioProcessor> makeEverythingOnProcessor()
+/** One state a host can put the equaliser in. */
+struct Scenario
+{
+    std::string name;
+    int numChannels;
+    int blockSize;
+    bool allSections;   // otherwise three: low cut, mid 1, high shelf
+    int automatedBands; // band gains the host moves at every block (0 = settled)
+};
+
+const std::vector<Scenario>& scenarios()
+{
+    static const std::vector<Scenario> list {
+        { "8 on, settled, 512", 2, 512, true, 0 },   { "8 on, settled, 64", 2, 64, true, 0 },
+        { "3 on, settled, 512", 2, 512, false, 0 },  { "3 on, settled, 64", 2, 64, false, 0 },
+        { "8 on, 1 automated, 512", 2, 512, true, 1 }, { "8 on, 6 automated, 512", 2, 512, true, 6 },
+        { "8 on, 6 automated, 64", 2, 64, true, 6 }, { "mono, 8 on, settled, 512", 1, 512, true, 0 },
+        { "mono, 3 on, settled, 512", 1, 512, false, 0 }, { "mono, 8 on, 6 automated, 512", 1, 512, true, 6 },
+    };
+    return list;
+}
+
+void setPlain (RVEQAudioProcessor& processor, const char* id, float plain)
+{
+    auto* parameter = processor.getParameterTree().getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+/** Typical gains, so that every band does something. */
+constexpr float bandGains[] = { 3.0f, -4.0f, 2.5f, -6.0f, 4.0f, 1.5f };
+
+/** A processor in the scenario's settled state. */
+std::unique_ptr<RVEQAudioProcessor> makeProcessor (const Scenario& scenario)
 {
     auto processor = std::make_unique<RVEQAudioProcessor>();
-    auto set = [&] (const char* id, float plain) {
-        auto* parameter = processor->getParameterTree().getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-    };
+    processor->setPlayConfigDetails (scenario.numChannels, scenario.numChannels, sampleRate, scenario.blockSize);
 
-    namespace Id = ParameterIds;
-    for (const auto* id : { Id::filtersOn, Id::highPassOn, Id::lowPassOn, Id::eqOn })
-        set (id, 1.0f);
-    for (const auto* id : Id::bandOn)
-        set (id, 1.0f);
+    for (const auto* id : { Id::filtersOn, Id::highPassOn, Id::eqOn })
+        setPlain (*processor, id, 1.0f);
 
-    set (Id::highPass, 40.0f);
-    set (Id::lowPass, 16000.0f);
-    set (Id::lowGain, 3.0f);
-    set (Id::lowMidGain, -4.0f);
-    set (Id::mid1Gain, 2.5f);
-    set (Id::mid2Gain, -6.0f);
-    set (Id::highMidGain, 4.0f);
-    set (Id::highGain, 1.5f);
-    processor->prepareToPlay (sampleRate, blockSize);
+    if (scenario.allSections)
+    {
+        setPlain (*processor, Id::lowPassOn, 1.0f);
+        for (const auto* id : Id::bandOn)
+            setPlain (*processor, id, 1.0f);
+    }
+    else
+    {
+        setPlain (*processor, Id::mid1On, 1.0f);
+        setPlain (*processor, Id::highOn, 1.0f);
+    }
+
+    setPlain (*processor, Id::highPass, 40.0f);
+    setPlain (*processor, Id::lowPass, 16000.0f);
+    for (size_t band = 0; band < Id::bandGain.size(); ++band)
+        setPlain (*processor, Id::bandGain[band], bandGains[band]);
+
+    processor->prepareToPlay (sampleRate, scenario.blockSize);
     return processor;
 }
 
-juce::AudioBuffer<float> noise (int numSamples)
+/** Moves the automated band gains to the value for the given block, as a host's automation would. */
+void automate (RVEQAudioProcessor& processor, const Scenario& scenario, std::int64_t block)
 {
-    juce::AudioBuffer<float> buffer (2, numSamples);
+    for (int band = 0; band < scenario.automatedBands; ++band)
+        setPlain (processor, Id::bandGain[(size_t) band],
+                  bandGains[band] + 3.0f * (float) std::sin (0.05 * (double) block + band));
+}
+
+juce::AudioBuffer<float> noise (int numChannels, int numSamples)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
     juce::Random random (1);
-    for (int c = 0; c < 2; ++c)
+    for (int c = 0; c < numChannels; ++c)
         for (int i = 0; i < numSamples; ++i)
             buffer.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * 0.5f);
     return buffer;
 }
 
-void reportPerFrame (benchmark::State& state)
+void reportPerFrame (benchmark::State& state, int blockSize)
 {
-    // Seconds per stereo frame; the console shows it with an SI prefix (n for nanoseconds).
+    // Seconds per frame; the console shows it with an SI prefix (n for nanoseconds).
     state.counters["per_frame"] = benchmark::Counter ((double) state.iterations() * blockSize,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void engineProcess (benchmark::State& state)
+void engineProcess (benchmark::State& state, const Scenario& scenario)
 {
     const juce::ScopedNoDenormals noDenormals;
-    const auto processor = makeEverythingOnProcessor();
-    EqSnapshot snapshot;
-    processor->buildSnapshot (snapshot);
+    const auto processor = makeProcessor (scenario);
+
+    // Snapshots for a cycle of automated blocks, built beforehand: this measures the engine alone.
+    std::vector<EqSnapshot> snapshots (scenario.automatedBands > 0 ? 128 : 1);
+    for (size_t i = 0; i < snapshots.size(); ++i)
+    {
+        automate (*processor, scenario, (std::int64_t) i);
+        processor->buildSnapshot (snapshots[i]);
+    }
 
     EqEngine engine;
-    engine.applySnapshot (snapshot);
-    const auto input = noise (blockSize);
-    juce::AudioBuffer<float> output (2, blockSize);
+    const auto input = noise (scenario.numChannels, scenario.blockSize);
+    juce::AudioBuffer<float> output (scenario.numChannels, scenario.blockSize);
+    std::size_t next = 0;
 
-    for (int i = 0; i < 40; ++i) // let every glide and fade settle
-        engine.process (input.getArrayOfReadPointers(), output.getArrayOfWritePointers(), 2, blockSize);
+    auto runBlock = [&] {
+        engine.applySnapshot (snapshots[next]);
+        next = (next + 1) % snapshots.size();
+        engine.process (input.getArrayOfReadPointers(), output.getArrayOfWritePointers(), scenario.numChannels,
+                        scenario.blockSize);
+    };
+
+    for (int i = 0; i < 200; ++i) // past every fade, and well into the automation
+        runBlock();
 
     for (auto _ : state)
     {
-        engine.process (input.getArrayOfReadPointers(), output.getArrayOfWritePointers(), 2, blockSize);
+        runBlock();
         benchmark::DoNotOptimize (output.getWritePointer (0));
         benchmark::ClobberMemory();
     }
 
-    reportPerFrame (state);
+    reportPerFrame (state, scenario.blockSize);
 }
 
-void frameworkFilterCascade (benchmark::State& state)
+void frameworkFilterCascade (benchmark::State& state, const Scenario& scenario)
 {
     const juce::ScopedNoDenormals noDenormals;
-    const auto processor = makeEverythingOnProcessor();
+    const auto processor = makeProcessor (scenario);
     EqSnapshot snapshot;
     processor->buildSnapshot (snapshot);
 
-    using Filter = juce::dsp::IIR::Filter<float>;
-    std::vector<Filter> filters; // channel-major: eight sections per channel
+    const std::vector<int> sections = scenario.allSections ? std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7 }
+                                                           : std::vector<int> { EqSnapshot::lowCut, EqSnapshot::mid1,
+                                                                                EqSnapshot::highShelf };
 
-    for (int channel = 0; channel < 2; ++channel)
+    // The cascade a JUCE developer would write: single precision, nothing smoothed.
+    using Filter = juce::dsp::IIR::Filter<float>;
+    std::vector<Filter> filters; // channel-major
+
+    for (int channel = 0; channel < scenario.numChannels; ++channel)
     {
-        for (const auto& c : snapshot.coefficients)
+        for (const auto section : sections)
         {
-            filters.emplace_back (new juce::dsp::IIR::Coefficients<float> (c[0], c[1], c[2], 1.0f, c[3], c[4]));
-            filters.back().prepare ({ sampleRate, (juce::uint32) blockSize, 1 });
+            const auto& c = snapshot.coefficients[(size_t) section];
+            filters.emplace_back (new juce::dsp::IIR::Coefficients<float> ((float) c[0], (float) c[1], (float) c[2],
+                                                                           1.0f, (float) c[3], (float) c[4]));
+            filters.back().prepare ({ sampleRate, (juce::uint32) scenario.blockSize, 1 });
         }
     }
 
-    const auto input = noise (blockSize);
-    juce::AudioBuffer<float> output (2, blockSize);
+    const auto input = noise (scenario.numChannels, scenario.blockSize);
+    juce::AudioBuffer<float> output (scenario.numChannels, scenario.blockSize);
 
     for (auto _ : state)
     {
-        for (int channel = 0; channel < 2; ++channel)
+        for (int channel = 0; channel < scenario.numChannels; ++channel)
         {
-            output.copyFrom (channel, 0, input, channel, 0, blockSize);
+            output.copyFrom (channel, 0, input, channel, 0, scenario.blockSize);
             auto block = juce::dsp::AudioBlock<float> (output).getSingleChannelBlock ((size_t) channel);
 
-            for (int section = 0; section < EqSnapshot::numSections; ++section)
-                filters[(size_t) (channel * EqSnapshot::numSections + section)].process (
+            for (size_t s = 0; s < sections.size(); ++s)
+                filters[(size_t) channel * sections.size() + s].process (
                     juce::dsp::ProcessContextReplacing<float> (block));
         }
 
@@ -124,39 +188,38 @@ void frameworkFilterCascade (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    reportPerFrame (state);
+    reportPerFrame (state, scenario.blockSize);
 }
 
-void processorBlock (benchmark::State& state)
+void processorBlock (benchmark::State& state, const Scenario& scenario)
 {
     const juce::ScopedNoDenormals noDenormals;
-    auto processor = makeEverythingOnProcessor();
+    auto processor = makeProcessor (scenario);
     processor->setAnalyserConsumerActive (true);
 
-    const auto input = noise (blockSize);
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    const auto input = noise (scenario.numChannels, scenario.blockSize);
+    juce::AudioBuffer<float> buffer (scenario.numChannels, scenario.blockSize);
     juce::MidiBuffer midi;
+    std::int64_t block = 0;
 
-    for (int i = 0; i < 40; ++i)
-    {
-        buffer.makeCopyOf (input, true);
+    auto runBlock = [&] {
+        automate (*processor, scenario, block++);
+        buffer.makeCopyOf (input, true); // processBlock works in place
         processor->processBlock (buffer, midi);
-    }
+    };
+
+    for (int i = 0; i < 200; ++i)
+        runBlock();
 
     for (auto _ : state)
     {
-        buffer.makeCopyOf (input, true); // processBlock works in place
-        processor->processBlock (buffer, midi);
+        runBlock();
         benchmark::DoNotOptimize (buffer.getWritePointer (0));
         benchmark::ClobberMemory();
     }
 
-    reportPerFrame (state);
+    reportPerFrame (state, scenario.blockSize);
 }
-
-BENCHMARK (engineProcess);
-BENCHMARK (frameworkFilterCascade);
-BENCHMARK (processorBlock);
 
 /** Keeps each benchmark's time per frame so that the ratios can be printed. */
 class RatioReporter final : public benchmark::ConsoleReporter
@@ -167,31 +230,52 @@ public:
         ConsoleReporter::ReportRuns (runs);
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                nanosecondsPerFrame[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / blockSize; // default time unit is ns
+                nanosecondsPerFrame[run.run_name.function_name] = run.counters.at ("per_frame").value * 1.0e9;
     }
 
     std::map<std::string, double> nanosecondsPerFrame;
 };
+
+std::string cascadeFor (const Scenario& s)
+{
+    // The framework filter does not glide: automation costs it nothing.
+    return "cascade/" + std::to_string (s.numChannels) + "ch/" + std::to_string (s.blockSize) + "/"
+           + (s.allSections ? "8" : "3");
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
 
+    std::map<std::string, bool> cascades;
+    for (const auto& s : scenarios())
+    {
+        benchmark::RegisterBenchmark (("engine/" + s.name).c_str(), engineProcess, s);
+        benchmark::RegisterBenchmark (("processBlock/" + s.name).c_str(), processorBlock, s);
+
+        if (! cascades[cascadeFor (s)])
+        {
+            cascades[cascadeFor (s)] = true;
+            benchmark::RegisterBenchmark (cascadeFor (s).c_str(), frameworkFilterCascade, s);
+        }
+    }
+
+    benchmark::Initialize (&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
 
     const auto& ns = reporter.nanosecondsPerFrame;
-    if (ns.count ("engineProcess") && ns.count ("frameworkFilterCascade") && ns.count ("processorBlock"))
+    auto find = [&] (const std::string& name) { return ns.count (name) ? ns.at (name) : std::nan (""); };
+
+    std::printf ("\nns per frame                     engine  cascade  eng/casc  processBlock  pB/engine\n");
+    for (const auto& s : scenarios())
     {
-        std::printf ("\nstereo frame, 8 sections, %d-sample blocks:\n", blockSize);
-        std::printf ("  engine          %6.2f ns\n", ns.at ("engineProcess"));
-        std::printf ("  JUCE cascade    %6.2f ns\n", ns.at ("frameworkFilterCascade"));
-        std::printf ("  processBlock    %6.2f ns\n", ns.at ("processorBlock"));
-        std::printf ("  engine / cascade        = %.3f\n", ns.at ("engineProcess") / ns.at ("frameworkFilterCascade"));
-        std::printf ("  processBlock / engine   = %.3f\n", ns.at ("processorBlock") / ns.at ("engineProcess"));
+        const auto engine = find ("engine/" + s.name);
+        const auto cascade = find (cascadeFor (s));
+        const auto block = find ("processBlock/" + s.name);
+        std::printf ("  %-30s %6.2f  %7.2f  %8.3f  %12.2f  %9.3f\n", s.name.c_str(), engine, cascade, engine / cascade,
+                     block, block / engine);
     }
 
     benchmark::Shutdown();
