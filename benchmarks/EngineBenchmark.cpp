@@ -32,10 +32,10 @@ struct Scenario
 const std::vector<Scenario>& scenarios()
 {
     static const std::vector<Scenario> list {
-        { "8 on, settled, 512", 2, 512, true, 0 },   { "8 on, settled, 64", 2, 64, true, 0 },
-        { "3 on, settled, 512", 2, 512, false, 0 },  { "3 on, settled, 64", 2, 64, false, 0 },
-        { "8 on, 1 automated, 512", 2, 512, true, 1 }, { "8 on, 6 automated, 512", 2, 512, true, 6 },
-        { "8 on, 6 automated, 64", 2, 64, true, 6 }, { "mono, 8 on, settled, 512", 1, 512, true, 0 },
+        { "8 on, settled, 512", 2, 512, true, 0 },        { "8 on, settled, 64", 2, 64, true, 0 },
+        { "3 on, settled, 512", 2, 512, false, 0 },       { "3 on, settled, 64", 2, 64, false, 0 },
+        { "8 on, 1 automated, 512", 2, 512, true, 1 },    { "8 on, 6 automated, 512", 2, 512, true, 6 },
+        { "8 on, 6 automated, 64", 2, 64, true, 6 },      { "mono, 8 on, settled, 512", 1, 512, true, 0 },
         { "mono, 3 on, settled, 512", 1, 512, false, 0 }, { "mono, 8 on, 6 automated, 512", 1, 512, true, 6 },
     };
     return list;
@@ -105,7 +105,7 @@ void reportPerFrame (benchmark::State& state, int blockSize)
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void engineProcess (benchmark::State& state, const Scenario& scenario)
+void engineProcess (benchmark::State& state, const Scenario& scenario, EqEngine::InstructionSet instructionSet)
 {
     const juce::ScopedNoDenormals noDenormals;
     const auto processor = makeProcessor (scenario);
@@ -119,6 +119,7 @@ void engineProcess (benchmark::State& state, const Scenario& scenario)
     }
 
     EqEngine engine;
+    engine.useInstructionSet (instructionSet);
     const auto input = noise (scenario.numChannels, scenario.blockSize);
     juce::AudioBuffer<float> output (scenario.numChannels, scenario.blockSize);
     std::size_t next = 0;
@@ -150,9 +151,9 @@ void frameworkFilterCascade (benchmark::State& state, const Scenario& scenario)
     EqSnapshot snapshot;
     processor->buildSnapshot (snapshot);
 
-    const std::vector<int> sections = scenario.allSections ? std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7 }
-                                                           : std::vector<int> { EqSnapshot::lowCut, EqSnapshot::mid1,
-                                                                                EqSnapshot::highShelf };
+    const std::vector<int> sections =
+        scenario.allSections ? std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7 }
+                             : std::vector<int> { EqSnapshot::lowCut, EqSnapshot::mid1, EqSnapshot::highShelf };
 
     // The cascade a JUCE developer would write: single precision, nothing smoothed.
     using Filter = juce::dsp::IIR::Filter<float>;
@@ -248,10 +249,21 @@ int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
 
+    using Set = EqEngine::InstructionSet;
+    const auto best = EqEngine::bestInstructionSet();
+    const std::pair<Set, const char*> slowerPaths[] = { { Set::scalar, "scalar" }, { Set::sse2, "sse2" } };
+
     std::map<std::string, bool> cascades;
     for (const auto& s : scenarios())
     {
-        benchmark::RegisterBenchmark (("engine/" + s.name).c_str(), engineProcess, s);
+        benchmark::RegisterBenchmark (("engine/" + s.name).c_str(), engineProcess, s, best);
+
+        // The settled paths the fastest one replaces, for comparison.
+        if (s.automatedBands == 0 && s.blockSize == 512)
+            for (const auto& [set, name] : slowerPaths)
+                if (set < best)
+                    benchmark::RegisterBenchmark (("engine[" + std::string (name) + "]/" + s.name).c_str(),
+                                                  engineProcess, s, set);
         benchmark::RegisterBenchmark (("processBlock/" + s.name).c_str(), processorBlock, s);
 
         if (! cascades[cascadeFor (s)])
@@ -276,7 +288,15 @@ int main (int argc, char** argv)
         const auto block = find ("processBlock/" + s.name);
         std::printf ("  %-30s %6.2f  %7.2f  %8.3f  %12.2f  %9.3f\n", s.name.c_str(), engine, cascade, engine / cascade,
                      block, block / engine);
+
+        for (const auto& [set, name] : slowerPaths)
+            if (const auto slower = find ("engine[" + std::string (name) + "]/" + s.name); ! std::isnan (slower))
+                std::printf ("    %-28s %6.2f  %7.2f  %8.3f\n", (std::string ("on the ") + name + " path").c_str(),
+                             slower, cascade, slower / cascade);
     }
+    std::printf ("(the engine takes its %s path on this machine)\n", best == Set::avx    ? "AVX"
+                                                                     : best == Set::sse2 ? "SSE2"
+                                                                                         : "scalar");
 
     benchmark::Shutdown();
     return 0;

@@ -1,5 +1,7 @@
 #include "EqEngine.h"
 
+#include "SettledChain.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,35 +9,27 @@
 #include <intrin.h>
 #endif
 
-// SSE2 is part of every x86-64 processor, so this needs no run-time check.
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define RVEQ_ENGINE_SSE 1
-#else
-#define RVEQ_ENGINE_SSE 0
-#endif
-
 namespace
 {
-constexpr float glideRate = 0.01f;
-constexpr float snapDistance = 1.0e-5f;
-constexpr float coefficientTolerance = 1.0e-12f;
+constexpr double coefficientTolerance = 1.0e-12;
 constexpr float fadeStep = 1.0f / 256.0f;
 constexpr float minimumGain = 0.01f;
 constexpr float maximumGain = 16.0f;
 
-constexpr std::array<float, EqSnapshot::numCoefficients> identity { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+constexpr std::array<double, EqSnapshot::numCoefficients> identity { 1.0, 0.0, 0.0, 0.0, 0.0 };
 
-/** One step of the 1 % glide, snapping once within reach of the target.
+/** One step of the 1 % glide, snapping once within 1e-5 of the target. Gains
+    glide in float, coefficients in double.
 
     Above a magnitude of 2 a float's spacing makes 1 % of a gap smaller than
     the snap distance round away to nothing, so the glide would stall just
-    short of its target for ever (a gain above +6 dB, a large coefficient).
-    A step that no longer moves the value therefore snaps as well. */
-inline float glideStep (float now, float target) noexcept
+    short of its target for ever (a gain above +6 dB). A step that no longer
+    moves the value therefore snaps as well. */
+template <typename Value>
+inline Value glideStep (Value now, Value target) noexcept
 {
-    const auto next = now + (target - now) * glideRate;
-    return (std::abs (target - next) < snapDistance || next == now) ? target : next;
+    const auto next = now + (target - now) * Value (0.01);
+    return (std::abs (target - next) < Value (1.0e-5) || next == now) ? target : next;
 }
 
 inline float glideTowards (float now, float target) noexcept
@@ -271,9 +265,9 @@ void EqEngine::processSample (const float* const* input, float* const* output, i
     else if (mixTarget < mix)
         mix = std::max (mix - fadeStep, mixTarget);
 
-    const auto inputFactor = polarityNow * inputGainNow;
+    const auto inputFactor = (double) (polarityNow * inputGainNow);
     float raw[maxChannels] {};
-    float values[maxChannels] {};
+    double values[maxChannels] {};
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -287,18 +281,19 @@ void EqEngine::processSample (const float* const* input, float* const* output, i
 
     for (int c = 0; c < numChannels; ++c)
     {
-        auto y = values[c] * outputGainNow;
+        auto y = values[c] * (double) outputGainNow;
 
         if (mix < 1.0f)
-            y = mix <= 0.0f ? raw[c] : (y - raw[c]) * mix + raw[c];
+            y = mix <= 0.0f ? (double) raw[c] : (y - raw[c]) * (double) mix + raw[c];
 
-        output[c][index] = y;
-        outputPeak = std::max (outputPeak, std::abs (y));
-        channelOutputPeak[(size_t) c] = std::max (channelOutputPeak[(size_t) c], std::abs (y));
+        const auto written = (float) y;
+        output[c][index] = written;
+        outputPeak = std::max (outputPeak, std::abs (written));
+        channelOutputPeak[(size_t) c] = std::max (channelOutputPeak[(size_t) c], std::abs (written));
     }
 }
 
-void EqEngine::runSectionPass (float* values, int numChannels) noexcept
+void EqEngine::runSectionPass (double* values, int numChannels) noexcept
 {
     for (auto mask = fadeMask; mask != 0; mask &= mask - 1)
     {
@@ -331,13 +326,59 @@ void EqEngine::runSectionPass (float* values, int numChannels) noexcept
             z[1] = co[2] * x - co[4] * y;
 
             if (fadeMask != 0)
-                x = fadePosition[k] >= 1.0f ? y : x + (y - x) * fadePosition[k];
+                x = fadePosition[k] >= 1.0f ? y : x + (y - x) * (double) fadePosition[k];
             else
                 x = y;
         }
 
         values[c] = x;
     }
+}
+
+namespace
+{
+#if RVEQ_VECTOR_CHAIN
+void runSettledSse2 (settled_chain::Job& job, int numChannels) noexcept
+{
+    if (numChannels == 2)
+        settled_chain::runChain<2, 2> (job);
+    else
+        settled_chain::runChain<2, 1> (job);
+}
+
+__attribute__ ((target ("avx"))) void runSettledAvx (settled_chain::Job& job, int numChannels) noexcept
+{
+    if (numChannels == 2)
+        settled_chain::runChain<4, 2> (job);
+    else
+        settled_chain::runChain<4, 1> (job);
+}
+#endif
+
+EqEngine::InstructionSet detectInstructionSet() noexcept
+{
+#if RVEQ_VECTOR_CHAIN
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx") ? EqEngine::InstructionSet::avx : EqEngine::InstructionSet::sse2;
+#else
+    return EqEngine::InstructionSet::scalar;
+#endif
+}
+} // namespace
+
+EqEngine::InstructionSet EqEngine::bestInstructionSet() noexcept
+{
+    static const auto best = detectInstructionSet();
+    return best;
+}
+
+bool EqEngine::useInstructionSet (InstructionSet set) noexcept
+{
+    if (set > bestInstructionSet())
+        return false;
+
+    instructionSet = set;
+    return true;
 }
 
 void EqEngine::processSettled (const float* const* input, float* const* output, int numChannels, int start,
@@ -349,14 +390,55 @@ void EqEngine::processSettled (const float* const* input, float* const* output, 
     for (auto mask = activeMask; mask != 0; mask &= mask - 1)
         sections[count++] = lowestBit (mask);
 
+#if RVEQ_VECTOR_CHAIN
+    if (count > 0 && instructionSet != InstructionSet::scalar)
+    {
+        settled_chain::Job job;
+        job.input = input;
+        job.output = output;
+        job.start = start;
+        job.end = end;
+        job.numSections = count;
+
+        for (int p = 0; p < count; ++p)
+        {
+            const auto k = (size_t) sections[p];
+            std::copy (current[k].begin(), current[k].end(), job.coefficients[p]);
+
+            for (size_t c = 0; c < (size_t) numChannels; ++c)
+                std::copy (state[c][k].begin(), state[c][k].end(), job.state[c][p]);
+        }
+
+        job.inputFactor = (double) (polarityNow * inputGainNow);
+        job.outputFactor = (double) outputGainNow;
+        job.bypassed = mix < 1.0f;
+        job.inputPeak = inputPeak;
+        job.channelOutputPeak[0] = channelOutputPeak[0];
+        job.channelOutputPeak[1] = channelOutputPeak[1];
+
+        if (instructionSet == InstructionSet::avx)
+            runSettledAvx (job, numChannels);
+        else
+            runSettledSse2 (job, numChannels);
+
+        for (int p = 0; p < count; ++p)
+            for (size_t c = 0; c < (size_t) numChannels; ++c)
+                std::copy (job.state[c][p], job.state[c][p] + 2, state[c][(size_t) sections[p]].begin());
+
+        inputPeak = job.inputPeak;
+        for (size_t c = 0; c < (size_t) numChannels; ++c)
+        {
+            channelOutputPeak[c] = job.channelOutputPeak[c];
+            outputPeak = std::max (outputPeak, channelOutputPeak[c]);
+        }
+
+        return;
+    }
+#endif
+
     if (numChannels == 2)
     {
-#if RVEQ_ENGINE_SSE
-        if (count == numSections && end - start >= 2)
-            processSettledStereoAllSections (input, output, start, end);
-        else
-#endif
-            if (count == numSections)
+        if (count == numSections)
             processSettledBlock<2, numSections> (input, output, sections, start, end);
         else
             processSettledBlock<2, 0> (input, output, sections, start, end);
@@ -386,8 +468,8 @@ void EqEngine::processSettledBlock (const float* const* input, float* const* out
             ++count;
     }
 
-    float b0[numSections], b1[numSections], b2[numSections], a1[numSections], a2[numSections];
-    float z1[numChannels][numSections], z2[numChannels][numSections];
+    double b0[numSections], b1[numSections], b2[numSections], a1[numSections], a2[numSections];
+    double z1[numChannels][numSections], z2[numChannels][numSections];
 
     for (int s = 0; s < count; ++s)
     {
@@ -405,8 +487,8 @@ void EqEngine::processSettledBlock (const float* const* input, float* const* out
         }
     }
 
-    const auto inputFactor = polarityNow * inputGainNow;
-    const auto outputFactor = outputGainNow;
+    const auto inputFactor = (double) (polarityNow * inputGainNow);
+    const auto outputFactor = (double) outputGainNow;
     const auto bypassed = mix < 1.0f;
     auto inPeak = inputPeak;
     float outPeak[numChannels];
@@ -415,7 +497,8 @@ void EqEngine::processSettledBlock (const float* const* input, float* const* out
 
     for (int i = start; i < end; ++i)
     {
-        float raw[numChannels], x[numChannels];
+        float raw[numChannels];
+        double x[numChannels];
 
         for (std::size_t c = 0; c < numChannels; ++c)
         {
@@ -437,7 +520,7 @@ void EqEngine::processSettledBlock (const float* const* input, float* const* out
 
         for (std::size_t c = 0; c < numChannels; ++c)
         {
-            const auto y = bypassed ? raw[c] : x[c] * outputFactor;
+            const auto y = bypassed ? raw[c] : (float) (x[c] * outputFactor);
             output[c][i] = y;
             outPeak[c] = std::max (outPeak[c], std::abs (y));
         }
@@ -459,142 +542,3 @@ void EqEngine::processSettledBlock (const float* const* input, float* const* out
         outputPeak = std::max (outputPeak, outPeak[c]);
     }
 }
-
-#if RVEQ_ENGINE_SSE
-// All eight sections, two channels, nothing moving: the hot case. One SSE
-// register holds four lanes: left and right of sections 0 to 3 at sample n,
-// and left and right of sections 4 to 7 at sample n - 2, which take what
-// sections 0 to 3 produced two steps earlier. Each step therefore runs four
-// section steps instead of sixteen, and the skew of two samples keeps a step
-// from waiting for the whole chain of the step before it. Every lane performs
-// exactly the scalar operations in the scalar order, so the results are
-// bit-identical. Two half-steps start the pipeline and two drain it, each
-// restoring the lanes that must not move yet.
-void EqEngine::processSettledStereoAllSections (const float* const* input, float* const* output, int start,
-                                                int end) noexcept
-{
-    constexpr int pairs = numSections / 2;
-    __m128 b0[pairs], b1[pairs], b2[pairs], a1[pairs], a2[pairs], z1[pairs], z2[pairs];
-
-    for (size_t k = 0; k < (size_t) pairs; ++k)
-    {
-        const auto& first = current[k];
-        const auto& second = current[k + pairs];
-        b0[k] = _mm_setr_ps (first[0], first[0], second[0], second[0]);
-        b1[k] = _mm_setr_ps (first[1], first[1], second[1], second[1]);
-        b2[k] = _mm_setr_ps (first[2], first[2], second[2], second[2]);
-        a1[k] = _mm_setr_ps (first[3], first[3], second[3], second[3]);
-        a2[k] = _mm_setr_ps (first[4], first[4], second[4], second[4]);
-        z1[k] = _mm_setr_ps (state[0][k][0], state[1][k][0], state[0][k + pairs][0], state[1][k + pairs][0]);
-        z2[k] = _mm_setr_ps (state[0][k][1], state[1][k][1], state[0][k + pairs][1], state[1][k + pairs][1]);
-    }
-
-    const auto inputFactor = _mm_set1_ps (polarityNow * inputGainNow);
-    const auto outputFactor = _mm_set1_ps (outputGainNow);
-    const auto bypassed = mix < 1.0f;
-    const auto absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    auto inPeak = _mm_set1_ps (inputPeak);
-    auto outPeak = _mm_setr_ps (channelOutputPeak[0], channelOutputPeak[1], 0.0f, 0.0f);
-
-    const auto* inLeft = input[0];
-    const auto* inRight = input[1];
-    auto* outLeft = output[0];
-    auto* outRight = output[1];
-
-    auto runSections = [&] (__m128 x) {
-        for (int k = 0; k < pairs; ++k)
-        {
-            const auto y = _mm_add_ps (_mm_mul_ps (b0[k], x), z1[k]);
-            z1[k] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1[k], x), _mm_mul_ps (a1[k], y)), z2[k]);
-            z2[k] = _mm_sub_ps (_mm_mul_ps (b2[k], x), _mm_mul_ps (a2[k], y));
-            x = y;
-        }
-        return x;
-    };
-
-    // Lanes 0 and 1: {left, right} of the raw input at sample i; lanes 2 and 3: 0.
-    // _mm_max_ps answers its second operand when either is NaN, so the peak goes
-    // second: a NaN sample leaves it alone, as std::max does on the scalar paths.
-    auto rawAt = [&] (int i) {
-        const auto raw = _mm_unpacklo_ps (_mm_load_ss (inLeft + i), _mm_load_ss (inRight + i));
-        inPeak = _mm_max_ps (_mm_and_ps (raw, absMask), inPeak);
-        return raw;
-    };
-
-    // Sections 0 to 3 take lanes 0 and 1 of `front`, sections 4 to 7 lanes 0 and 1 of `back`.
-    auto lanes = [] (__m128 front, __m128 back) { return _mm_shuffle_ps (front, back, _MM_SHUFFLE (1, 0, 1, 0)); };
-
-    // Lanes 2 and 3 of y are the finished sample i.
-    auto emit = [&] (__m128 y, __m128 raw, int i) {
-        const auto result = bypassed ? _mm_movelh_ps (raw, raw) : _mm_mul_ps (y, outputFactor);
-        const auto high = _mm_movehl_ps (result, result); // lanes 0 and 1: the finished left and right
-        outPeak = _mm_max_ps (_mm_and_ps (high, absMask), outPeak);
-        _mm_store_ss (outLeft + i, high);
-        _mm_store_ss (outRight + i, _mm_shuffle_ps (high, high, _MM_SHUFFLE (1, 1, 1, 1)));
-    };
-
-    // Runs one step in which only the front or only the back sections may move.
-    auto halfStep = [&] (__m128 x, bool frontMoves) {
-        __m128 keep1[pairs], keep2[pairs];
-        for (int k = 0; k < pairs; ++k)
-        {
-            keep1[k] = z1[k];
-            keep2[k] = z2[k];
-        }
-
-        const auto y = runSections (x);
-
-        // _MM_SHUFFLE (3, 2, 1, 0) takes lanes 0 and 1 from the first operand, 2 and 3 from the second.
-        for (int k = 0; k < pairs; ++k)
-        {
-            z1[k] = frontMoves ? _mm_shuffle_ps (z1[k], keep1[k], _MM_SHUFFLE (3, 2, 1, 0))
-                               : _mm_shuffle_ps (keep1[k], z1[k], _MM_SHUFFLE (3, 2, 1, 0));
-            z2[k] = frontMoves ? _mm_shuffle_ps (z2[k], keep2[k], _MM_SHUFFLE (3, 2, 1, 0))
-                               : _mm_shuffle_ps (keep2[k], z2[k], _MM_SHUFFLE (3, 2, 1, 0));
-        }
-
-        return y;
-    };
-
-    const auto zero = _mm_setzero_ps();
-
-    // Fill: the front sections take the first two samples.
-    auto raw0 = rawAt (start);
-    auto carried0 = halfStep (_mm_mul_ps (raw0, inputFactor), true);
-    auto raw1 = rawAt (start + 1);
-    auto carried1 = halfStep (_mm_mul_ps (raw1, inputFactor), true);
-
-    for (int i = start + 2; i < end; ++i)
-    {
-        const auto raw = rawAt (i);
-        const auto y = runSections (lanes (_mm_mul_ps (raw, inputFactor), carried0));
-        emit (y, raw0, i - 2);
-        carried0 = carried1;
-        carried1 = y;
-        raw0 = raw1;
-        raw1 = raw;
-    }
-
-    // Drain: the back sections take the last two samples.
-    emit (halfStep (lanes (zero, carried0), false), raw0, end - 2);
-    emit (halfStep (lanes (zero, carried1), false), raw1, end - 1);
-
-    alignas (16) float lanes1[4], lanes2[4];
-    for (size_t k = 0; k < (size_t) pairs; ++k)
-    {
-        _mm_store_ps (lanes1, z1[k]);
-        _mm_store_ps (lanes2, z2[k]);
-        state[0][k] = { lanes1[0], lanes2[0] };
-        state[1][k] = { lanes1[1], lanes2[1] };
-        state[0][k + pairs] = { lanes1[2], lanes2[2] };
-        state[1][k + pairs] = { lanes1[3], lanes2[3] };
-    }
-
-    alignas (16) float peaks[4];
-    _mm_store_ps (peaks, inPeak);
-    inputPeak = std::max ({ peaks[0], peaks[1], peaks[2], peaks[3] });
-    _mm_store_ps (peaks, outPeak);
-    channelOutputPeak = { std::max (peaks[0], peaks[2]), std::max (peaks[1], peaks[3]) };
-    outputPeak = std::max ({ outputPeak, channelOutputPeak[0], channelOutputPeak[1] });
-}
-#endif

@@ -9,8 +9,9 @@
 /** The per-sample equaliser: moves smoothly towards the last applied snapshot
     and processes one or two channels in place.
 
-    Gains, polarity and filter coefficients glide by 1 % of the remaining
-    distance per sample; sections fade in and out over 256 samples when
+    The sections run in double precision, converting to float only where a
+    sample is written. Gains, polarity and filter coefficients glide by 1 % of
+    the remaining distance per sample; sections fade in and out over 256 samples when
     switched; the bypass crossfades to the untouched input over 256 samples.
     Nothing here allocates, locks or waits.
 */
@@ -21,6 +22,22 @@ public:
     static constexpr int numSections = EqSnapshot::numSections;
 
     EqEngine() noexcept { reset(); }
+
+    /** The code paths for settled blocks, in order of preference. Every path
+        gives bit-identical results; the fastest one this processor runs is
+        chosen at construction. */
+    enum class InstructionSet
+    {
+        scalar,
+        sse2,
+        avx
+    };
+
+    /** The fastest path this processor and build support. */
+    static InstructionSet bestInstructionSet() noexcept;
+
+    /** Takes another path this processor supports (tests, benchmarks); false if it has none such. */
+    bool useInstructionSet (InstructionSet set) noexcept;
 
     /** The start state: every section off and cleared, unity gains, no bypass.
         The first snapshot applied afterwards takes effect at once, without
@@ -47,8 +64,8 @@ public:
     float getOutputPeak (int channel) const noexcept { return channelOutputPeak[(size_t) channel]; }
 
 private:
-    using Coefficients = std::array<float, EqSnapshot::numCoefficients>;
-    using SectionState = std::array<float, 2>; // z1, z2 of transposed direct form II
+    using Coefficients = std::array<double, EqSnapshot::numCoefficients>;
+    using SectionState = std::array<double, 2>; // z1, z2 of transposed direct form II
 
     bool isSectionOn (int section) const noexcept;
     bool isSettled() const noexcept;
@@ -56,10 +73,8 @@ private:
     void jumpToTargets() noexcept;
     void clearStateThatIsNotFinite (int numChannels) noexcept;
     void processSample (const float* const* input, float* const* output, int numChannels, int index) noexcept;
-    void runSectionPass (float* values, int numChannels) noexcept;
+    void runSectionPass (double* values, int numChannels) noexcept;
     void processSettled (const float* const* input, float* const* output, int numChannels, int start, int end) noexcept;
-
-    void processSettledStereoAllSections (const float* const* input, float* const* output, int start, int end) noexcept;
 
     template <std::size_t numChannels, int numActive>
     void processSettledBlock (const float* const* input, float* const* output, const int* sections, int start,
@@ -81,6 +96,8 @@ private:
     float outputGainNow = 1.0f;
     float polarityNow = 1.0f;
     std::array<Coefficients, numSections> current {};
+
+    InstructionSet instructionSet = bestInstructionSet();
 
     // Per channel for the level meters, measured where the samples are written anyway.
     std::array<float, maxChannels> channelOutputPeak {};

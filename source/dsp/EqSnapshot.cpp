@@ -6,8 +6,10 @@
 static_assert (std::is_trivially_copyable_v<EqSnapshot>);
 static_assert (EqSnapshot::highShelf + 1 == EqSnapshot::numSections
                && EqSnapshot::firstBand + EqSnapshot::numBands == EqSnapshot::numSections);
-static_assert (offsetof (EqSnapshot, hash)
-                   == 4 * (7 + EqSnapshot::numBands + 2 + EqSnapshot::numSections * EqSnapshot::numCoefficients),
+static_assert (offsetof (EqSnapshot, coefficients) == 4 * (7 + EqSnapshot::numBands + 2 + 1)
+                   && offsetof (EqSnapshot, hash)
+                          == offsetof (EqSnapshot, coefficients)
+                                 + sizeof (double) * EqSnapshot::numSections * EqSnapshot::numCoefficients,
                "the hashed fields must be packed without padding");
 
 std::uint32_t fnv1a32 (const void* data, std::size_t numBytes) noexcept

@@ -44,8 +44,13 @@ struct EqSnapshot
     float inputGain;
     float outputGain;
 
-    /** Per section in chain order: b0, b1, b2, a1, a2, normalised by a0. */
-    std::array<std::array<float, numCoefficients>, numSections> coefficients;
+    /** Always 0: aligns the coefficients without hidden padding bytes in the hashed range. */
+    std::uint32_t reserved;
+
+    /** Per section in chain order: b0, b1, b2, a1, a2, normalised by a0. Double
+        precision: with a low corner at a high rate the poles sit so close to 1
+        that single precision moves the response and raises the noise floor. */
+    std::array<std::array<double, numCoefficients>, numSections> coefficients;
     std::uint32_t hash;
 };
 

@@ -8,7 +8,7 @@ namespace FilterDesign
 {
 namespace
 {
-using Makers = juce::dsp::IIR::ArrayCoefficients<float>;
+using Makers = juce::dsp::IIR::ArrayCoefficients<double>;
 
 float usableValue (const juce::AudioProcessorValueTreeState& parameters, const char* id) noexcept
 {
@@ -23,10 +23,10 @@ float usableValue (const juce::AudioProcessorValueTreeState& parameters, const c
 }
 
 /** The same division the framework's coefficient objects do, so the numbers are bit-identical. */
-Coefficients normalise (const std::array<float, 6>& raw) noexcept
+Coefficients normalise (const std::array<double, 6>& raw) noexcept
 {
     const auto a0 = raw[3];
-    const auto a0Inverse = a0 != 0.0f ? 1.0f / a0 : 0.0f;
+    const auto a0Inverse = a0 != 0.0 ? 1.0 / a0 : 0.0;
     return { raw[0] * a0Inverse, raw[1] * a0Inverse, raw[2] * a0Inverse, raw[4] * a0Inverse, raw[5] * a0Inverse };
 }
 } // namespace

@@ -16,8 +16,8 @@ namespace FilterDesign
 /** The shelves' fixed Q: a float constant, not the exact 1/sqrt(2) the cut makers use. */
 inline constexpr float shelfQ = 0.7071f;
 
-/** b0, b1, b2, a1, a2, normalised by a0. */
-using Coefficients = std::array<float, EqSnapshot::numCoefficients>;
+/** b0, b1, b2, a1, a2, normalised by a0, in double precision. */
+using Coefficients = std::array<double, EqSnapshot::numCoefficients>;
 
 /** Linear factor of a gain in decibels: 10^(dB / 20) above -100 dB, otherwise 0. */
 float decibelsToGain (float decibels) noexcept;

@@ -30,7 +30,7 @@ inline EqSnapshot neutralSnapshot()
     s.inputGain = 1.0f;
     s.outputGain = 1.0f;
     for (auto& c : s.coefficients)
-        c = { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+        c = { 1.0, 0.0, 0.0, 0.0, 0.0 };
     return s;
 }
 
@@ -58,15 +58,15 @@ inline void setSection (EqSnapshot& s, int section, bool on)
 }
 
 /** A section that only scales: y = gain · x. */
-inline std::array<float, 5> pureGain (float gain)
+inline std::array<double, 5> pureGain (double gain)
 {
-    return { gain, 0.0f, 0.0f, 0.0f, 0.0f };
+    return { gain, 0.0, 0.0, 0.0, 0.0 };
 }
 
 /** A stable resonant biquad with poles at radius r and angle theta. */
-inline std::array<float, 5> resonator (float b0, float b1, float b2, float r, float theta)
+inline std::array<double, 5> resonator (double b0, double b1, double b2, double r, double theta)
 {
-    return { b0, b1, b2, -2.0f * r * std::cos (theta), r * r };
+    return { b0, b1, b2, -2.0 * r * std::cos (theta), r * r };
 }
 
 /** A block of audio as separate channel vectors with pointer tables. */

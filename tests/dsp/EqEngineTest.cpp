@@ -14,7 +14,7 @@ namespace
 {
 /** An engine whose section has been designed while off, so that switching it
     on fades it in without a glide. */
-EqEngine engineWithDesignedSection (int section, std::array<float, 5> coefficients, EqSnapshot& snapshot)
+EqEngine engineWithDesignedSection (int section, std::array<double, 5> coefficients, EqSnapshot& snapshot)
 {
     EqEngine engine;
     snapshot = neutralSnapshot();
@@ -24,7 +24,7 @@ EqEngine engineWithDesignedSection (int section, std::array<float, 5> coefficien
 }
 
 /** The same, with the section then switched on: it starts fading in. */
-EqEngine engineWithSectionSwitchedOn (int section, std::array<float, 5> coefficients, EqSnapshot& snapshot)
+EqEngine engineWithSectionSwitchedOn (int section, std::array<double, 5> coefficients, EqSnapshot& snapshot)
 {
     auto engine = engineWithDesignedSection (section, coefficients, snapshot);
     setSection (snapshot, section, true);
@@ -57,6 +57,22 @@ EqSnapshot everySectionOn (std::mt19937& random)
     }
 
     return snapshot;
+}
+
+/** Every settled path this machine can run: each must match the reference bit for bit. */
+std::vector<EqEngine::InstructionSet> supportedInstructionSets()
+{
+    std::vector<EqEngine::InstructionSet> sets;
+    for (const auto set :
+         { EqEngine::InstructionSet::scalar, EqEngine::InstructionSet::sse2, EqEngine::InstructionSet::avx })
+        if (set <= EqEngine::bestInstructionSet())
+            sets.push_back (set);
+    return sets;
+}
+
+const char* nameOf (EqEngine::InstructionSet set)
+{
+    return set == EqEngine::InstructionSet::avx ? "avx" : set == EqEngine::InstructionSet::sse2 ? "sse2" : "scalar";
 }
 
 int countSignChanges (const std::vector<float>& samples)
@@ -397,123 +413,139 @@ TEST (EqEngine, MonoBlocksLeaveTheSecondChannelAlone)
 
 TEST (EqEngine, MatchesTheReferenceBitForBit)
 {
-    std::mt19937 random (20261212);
-    std::uniform_int_distribution<int> coin (0, 1);
-    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-
-    EqEngine engine;
-    ReferenceEngine reference;
-    auto snapshot = neutralSnapshot();
-
-    auto randomSection = [&] {
-        return resonator (unit (random) * 2.0f - 1.0f, unit (random) - 0.5f, unit (random) - 0.5f,
-                          0.3f + 0.69f * unit (random), 3.1f * unit (random));
-    };
-
-    for (auto& section : snapshot.coefficients)
-        section = randomSection();
-
-    for (int round = 0; round < 600; ++round)
+    for (const auto instructionSet : supportedInstructionSets())
     {
-        // Change a random handful of things between blocks, as automation would.
-        const auto changes = std::uniform_int_distribution<int> (0, 4) (random);
-        for (int n = 0; n < changes; ++n)
+        SCOPED_TRACE (nameOf (instructionSet));
+        std::mt19937 random (20261212);
+        std::uniform_int_distribution<int> coin (0, 1);
+        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+        EqEngine engine;
+        ASSERT_TRUE (engine.useInstructionSet (instructionSet));
+        ReferenceEngine reference;
+        auto snapshot = neutralSnapshot();
+
+        auto randomSection = [&] {
+            return resonator (unit (random) * 2.0f - 1.0f, unit (random) - 0.5f, unit (random) - 0.5f,
+                              0.3f + 0.69f * unit (random), 3.1f * unit (random));
+        };
+
+        for (auto& section : snapshot.coefficients)
+            section = randomSection();
+
+        for (int round = 0; round < 600; ++round)
         {
-            switch (std::uniform_int_distribution<int> (0, 8) (random))
+            // Change a random handful of things between blocks, as automation would.
+            const auto changes = std::uniform_int_distribution<int> (0, 4) (random);
+            for (int n = 0; n < changes; ++n)
             {
-                case 0:
-                    snapshot.bypass = coin (random);
-                    break;
-                case 1:
-                    snapshot.phase = coin (random);
-                    break;
-                case 2:
-                    snapshot.filtersOn = coin (random);
-                    break;
-                case 3:
-                    snapshot.eqOn = coin (random);
-                    break;
-                case 4:
-                    snapshot.inputGain = 0.005f + 20.0f * unit (random) * unit (random);
-                    break;
-                case 5:
-                    snapshot.outputGain = 0.005f + 20.0f * unit (random) * unit (random);
-                    break;
-                case 6:
-                    snapshot.coefficients[(size_t) (random() % 8)] = randomSection();
-                    break;
-                case 7:
-                    (coin (random) ? snapshot.highPassOn : snapshot.lowPassOn) = coin (random);
-                    break;
-                default:
-                    snapshot.bandOn[(size_t) (random() % 6)] = coin (random) * 3;
-                    break;
+                switch (std::uniform_int_distribution<int> (0, 8) (random))
+                {
+                    case 0:
+                        snapshot.bypass = coin (random);
+                        break;
+                    case 1:
+                        snapshot.phase = coin (random);
+                        break;
+                    case 2:
+                        snapshot.filtersOn = coin (random);
+                        break;
+                    case 3:
+                        snapshot.eqOn = coin (random);
+                        break;
+                    case 4:
+                        snapshot.inputGain = 0.005f + 20.0f * unit (random) * unit (random);
+                        break;
+                    case 5:
+                        snapshot.outputGain = 0.005f + 20.0f * unit (random) * unit (random);
+                        break;
+                    case 6:
+                        snapshot.coefficients[(size_t) (random() % 8)] = randomSection();
+                        break;
+                    case 7:
+                        (coin (random) ? snapshot.highPassOn : snapshot.lowPassOn) = coin (random);
+                        break;
+                    default:
+                        snapshot.bandOn[(size_t) (random() % 6)] = coin (random) * 3;
+                        break;
+                }
             }
+
+            // Sometimes everything goes on at once, which takes the unrolled path once settled.
+            if (round % 50 == 10)
+            {
+                snapshot.filtersOn = snapshot.highPassOn = snapshot.lowPassOn = snapshot.eqOn = 1;
+                snapshot.bandOn = { 1, 1, 1, 1, 1, 1 };
+            }
+
+            engine.applySnapshot (sealed (snapshot));
+            reference.applySnapshot (sealed (snapshot));
+
+            const auto channels = round % 7 == 3 ? 1 : 2;
+            const auto samples = round % 50 == 10 ? 3000 : std::uniform_int_distribution<int> (0, 700) (random);
+            Block input (channels, samples);
+            input.fillRandom (random);
+
+            const auto fromEngine = runInPlace (engine, input);
+            const auto fromReference = runInPlace (reference, input);
+
+            for (int c = 0; c < channels; ++c)
+                ASSERT_EQ (std::memcmp (fromEngine.data[(size_t) c].data(), fromReference.data[(size_t) c].data(),
+                                        sizeof (float) * (size_t) samples),
+                           0)
+                    << "round " << round << " channel " << c;
+
+            ASSERT_EQ (engine.getInputPeak(), reference.inputPeak) << "round " << round;
+            ASSERT_EQ (engine.getOutputPeak(), reference.outputPeak) << "round " << round;
+            for (int c = 0; c < channels; ++c)
+                ASSERT_EQ (engine.getOutputPeak (c), reference.channelOutputPeak[c]) << "round " << round;
         }
-
-        // Sometimes everything goes on at once, which takes the unrolled path once settled.
-        if (round % 50 == 10)
-        {
-            snapshot.filtersOn = snapshot.highPassOn = snapshot.lowPassOn = snapshot.eqOn = 1;
-            snapshot.bandOn = { 1, 1, 1, 1, 1, 1 };
-        }
-
-        engine.applySnapshot (sealed (snapshot));
-        reference.applySnapshot (sealed (snapshot));
-
-        const auto channels = round % 7 == 3 ? 1 : 2;
-        const auto samples = round % 50 == 10 ? 3000 : std::uniform_int_distribution<int> (0, 700) (random);
-        Block input (channels, samples);
-        input.fillRandom (random);
-
-        const auto fromEngine = runInPlace (engine, input);
-        const auto fromReference = runInPlace (reference, input);
-
-        for (int c = 0; c < channels; ++c)
-            ASSERT_EQ (std::memcmp (fromEngine.data[(size_t) c].data(), fromReference.data[(size_t) c].data(),
-                                    sizeof (float) * (size_t) samples),
-                       0)
-                << "round " << round << " channel " << c;
-
-        ASSERT_EQ (engine.getInputPeak(), reference.inputPeak) << "round " << round;
-        ASSERT_EQ (engine.getOutputPeak(), reference.outputPeak) << "round " << round;
-        for (int c = 0; c < channels; ++c)
-            ASSERT_EQ (engine.getOutputPeak (c), reference.channelOutputPeak[c]) << "round " << round;
     }
 }
 
-TEST (EqEngine, SettledFullChainMatchesTheReferenceForAnyBlockLength)
+TEST (EqEngine, SettledChainsMatchTheReferenceForAnyBlockLength)
 {
-    // All eight sections with nothing moving take their own path; its start and
-    // end depend on the block length, so try short and odd lengths, with and without bypass.
+    // Settled blocks take their own paths, which pipeline the sections over
+    // several samples: their start and end depend on the block length and the
+    // number of sections, so try short and odd lengths, partial chains, mono,
+    // with and without bypass, on every path this machine runs.
     std::mt19937 random (77);
-    auto snapshot = everySectionOn (random);
+    const auto everything = everySectionOn (random);
 
-    for (const int bypass : { 0, 1 })
-    {
-        snapshot.bypass = bypass;
-        EqEngine engine;
-        ReferenceEngine reference;
-        engine.applySnapshot (sealed (snapshot));
-        reference.applySnapshot (sealed (snapshot));
+    for (const auto instructionSet : supportedInstructionSets())
+        for (const int channels : { 1, 2 })
+            for (const int activeSections : { 8, 3, 1 })
+                for (const int bypass : { 0, 1 })
+                {
+                    SCOPED_TRACE (testing::Message() << nameOf (instructionSet) << ", " << channels << " channels, "
+                                                     << activeSections << " sections, bypass " << bypass);
+                    auto snapshot = everything;
+                    snapshot.bypass = bypass;
+                    for (int section = activeSections; section < EqSnapshot::numSections; ++section)
+                        setSection (snapshot, (section * 5) % EqSnapshot::numSections, false);
 
-        Block warmUp (2, 4000);
-        warmUp.fillRandom (random);
-        runInPlace (engine, warmUp);
-        runInPlace (reference, warmUp);
+                    EqEngine engine;
+                    ASSERT_TRUE (engine.useInstructionSet (instructionSet));
+                    ReferenceEngine reference;
+                    engine.applySnapshot (sealed (snapshot));
+                    reference.applySnapshot (sealed (snapshot));
 
-        for (const int length : { 1, 2, 3, 4, 5, 7, 64, 513 })
-        {
-            Block input (2, length);
-            input.fillRandom (random);
-            const auto fromEngine = runInPlace (engine, input);
-            ASSERT_EQ (fromEngine.data, runInPlace (reference, input).data)
-                << "length " << length << " bypass " << bypass;
-            ASSERT_EQ (engine.getInputPeak(), reference.inputPeak);
-            ASSERT_EQ (engine.getOutputPeak (0), reference.channelOutputPeak[0]);
-            ASSERT_EQ (engine.getOutputPeak (1), reference.channelOutputPeak[1]);
-        }
-    }
+                    Block warmUp (channels, 4000);
+                    warmUp.fillRandom (random);
+                    runInPlace (engine, warmUp);
+                    runInPlace (reference, warmUp);
+
+                    for (const int length : { 1, 2, 3, 4, 5, 6, 7, 9, 64, 513 })
+                    {
+                        Block input (channels, length);
+                        input.fillRandom (random);
+                        const auto fromEngine = runInPlace (engine, input);
+                        ASSERT_EQ (fromEngine.data, runInPlace (reference, input).data) << "length " << length;
+                        ASSERT_EQ (engine.getInputPeak(), reference.inputPeak);
+                        for (int c = 0; c < channels; ++c)
+                            ASSERT_EQ (engine.getOutputPeak (c), reference.channelOutputPeak[c]);
+                    }
+                }
 }
 
 TEST (EqEngine, FirstSnapshotAfterResetTakesEffectAtOnce)

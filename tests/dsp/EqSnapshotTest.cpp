@@ -38,7 +38,7 @@ TEST (EqSnapshot, HashCoversEveryFieldButItself)
         snapshot.tag = EqSnapshot::validTag;
         snapshot.inputGain = snapshot.outputGain = 1.0f;
         for (auto& section : snapshot.coefficients)
-            section = { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+            section = { 1.0, 0.0, 0.0, 0.0, 0.0 };
         return snapshot;
     };
 
@@ -71,7 +71,7 @@ TEST (EqSnapshot, HashCoversEveryFieldButItself)
     for (size_t section = 0; section < (size_t) EqSnapshot::numSections; ++section)
         for (size_t c = 0; c < (size_t) EqSnapshot::numCoefficients; ++c)
             changes.push_back (
-                { "coefficients", [section, c] (EqSnapshot& s) { s.coefficients[section][c] += 0.25f; } });
+                { "coefficients", [section, c] (EqSnapshot& s) { s.coefficients[section][c] += 0.25; } });
 
     const auto base = snapshotHash (a);
     for (size_t i = 0; i < changes.size(); ++i)

@@ -20,7 +20,7 @@ public:
         targets.tag = EqSnapshot::validTag;
         targets.inputGain = targets.outputGain = 1.0f;
         for (auto& c : targets.coefficients)
-            c = { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+            c = { 1.0, 0.0, 0.0, 0.0, 0.0 };
         state = {};
         inputPeak = outputPeak = 0.0f;
         channelOutputPeak[0] = channelOutputPeak[1] = 0.0f;
@@ -66,7 +66,7 @@ public:
                 setBit (activeMask, k, true);
                 for (int j = 0; j < 5; ++j)
                     if (std::abs (current[(size_t) k][(size_t) j] - targets.coefficients[(size_t) k][(size_t) j])
-                        >= 1e-12f)
+                        >= 1e-12)
                         setBit (glideMask, k, true);
             }
             else
@@ -112,11 +112,11 @@ public:
                 {
                     auto& c = current[(size_t) k][(size_t) j];
                     const auto t = targets.coefficients[(size_t) k][(size_t) j];
-                    auto n = c + (t - c) * 0.01f;
-                    if (std::abs (t - n) < 1e-5f || n == c)
+                    auto n = c + (t - c) * 0.01;
+                    if (std::abs (t - n) < 1e-5 || n == c)
                         n = t;
                     c = n;
-                    all = all && std::abs (t - c) < 1e-12f;
+                    all = all && std::abs (t - c) < 1e-12;
                 }
                 if (all)
                     setBit (glideMask, k, false);
@@ -132,11 +132,12 @@ public:
             if (t < mix)
                 mix = std::max (mix - 0.00390625f, t);
 
+            // The sections run in double; gains stay float.
             const float h = polarityNow * inputGainNow;
-            float v[2] {};
+            double v[2] {};
             for (int c = 0; c < channels; ++c)
             {
-                v[c] = in[c][i] * h;
+                v[c] = (double) in[c][i] * (double) h;
                 inputPeak = std::max (inputPeak, std::abs (in[c][i]));
             }
 
@@ -145,9 +146,10 @@ public:
 
             for (int c = 0; c < channels; ++c)
             {
-                float y = v[c] * outputGainNow;
+                double wide = v[c] * (double) outputGainNow;
                 if (mix < 1.0f)
-                    y = mix <= 0.0f ? in[c][i] : (y - in[c][i]) * mix + in[c][i];
+                    wide = mix <= 0.0f ? (double) in[c][i] : (wide - in[c][i]) * (double) mix + in[c][i];
+                const auto y = (float) wide;
                 out[c][i] = y;
                 outputPeak = std::max (outputPeak, std::abs (y));
                 channelOutputPeak[c] = std::max (channelOutputPeak[c], std::abs (y));
@@ -192,7 +194,7 @@ private:
         state[1][(size_t) k] = {};
     }
 
-    void sectionPass (float* v, int channels)
+    void sectionPass (double* v, int channels)
     {
         if (fadeMask != 0)
         {
@@ -212,18 +214,18 @@ private:
 
         for (int c = 0; c < channels; ++c)
         {
-            float x = v[c];
+            double x = v[c];
             for (int k = 0; k < 8; ++k)
             {
                 if (! hasBit (activeMask, k))
                     continue;
                 const auto& co = current[(size_t) k];
                 auto& z = state[(size_t) c][(size_t) k];
-                const float y = co[0] * x + z[0];
+                const double y = co[0] * x + z[0];
                 z[0] = co[1] * x - co[3] * y + z[1];
                 z[1] = co[2] * x - co[4] * y;
                 if (fadeMask != 0)
-                    x = fadePosition[(size_t) k] >= 1.0f ? y : x + (y - x) * fadePosition[(size_t) k];
+                    x = fadePosition[(size_t) k] >= 1.0f ? y : x + (y - x) * (double) fadePosition[(size_t) k];
                 else
                     x = y;
             }
@@ -231,12 +233,12 @@ private:
         }
     }
 
-    std::array<std::array<std::array<float, 2>, 8>, 2> state {};
+    std::array<std::array<std::array<double, 2>, 8>, 2> state {};
     EqSnapshot targets {};
     std::uint32_t lastHash = 0;
     bool startPending = true;
     std::array<float, 8> fadePosition {}, fadeTarget {};
     std::uint32_t activeMask = 0, fadeMask = 0, glideMask = 0;
     float mix = 1.0f, inputGainNow = 1.0f, outputGainNow = 1.0f, polarityNow = 1.0f;
-    std::array<std::array<float, 5>, 8> current {};
+    std::array<std::array<double, 5>, 8> current {};
 };

@@ -53,7 +53,7 @@ TEST (FilterDesign, MatchesTheAllocatingMakersBitForBit)
                 const auto expected = allocatingDesign (processor, section, rate);
                 ASSERT_EQ (expected->coefficients.size(), 5);
                 EXPECT_EQ (std::memcmp (snapshot.coefficients[(size_t) section].data(), expected->getRawCoefficients(),
-                                        5 * sizeof (float)),
+                                        5 * sizeof (double)),
                            0)
                     << "rate " << rate << " setting " << setting << " section " << section;
             }
@@ -69,7 +69,7 @@ TEST (FilterDesign, HighCutAboveTheLimitIsDesignedAtTheLimit)
         processor.prepareToPlay (rate, 512);
         const auto snapshot = snapshotOf (processor);
         const auto atLimit = AllocatingCoefficients::makeLowPass (rate, (float) (rate * 0.45));
-        EXPECT_EQ (std::memcmp (snapshot.coefficients[1].data(), atLimit->getRawCoefficients(), 5 * sizeof (float)), 0)
+        EXPECT_EQ (std::memcmp (snapshot.coefficients[1].data(), atLimit->getRawCoefficients(), 5 * sizeof (double)), 0)
             << rate;
     }
 }
@@ -92,7 +92,7 @@ TEST (FilterDesign, BandsAtZeroDecibelsHaveUnitMagnitude)
         for (size_t section = 2; section < 8; ++section)
         {
             const auto& c = snapshot.coefficients[section];
-            const AllocatingCoefficients coefficients (c[0], c[1], c[2], 1.0f, c[3], c[4]);
+            const AllocatingCoefficients coefficients (c[0], c[1], c[2], 1.0, c[3], c[4]);
 
             for (const double frequency : { 20.0, 100.0, 1000.0, 5000.0, 15000.0, rate * 0.45 })
                 EXPECT_NEAR (coefficients.getMagnitudeForFrequency (frequency, rate), 1.0, 1e-5)

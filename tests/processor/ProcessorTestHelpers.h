@@ -11,7 +11,7 @@
 
 namespace testing_helpers
 {
-using AllocatingCoefficients = juce::dsp::IIR::Coefficients<float>;
+using AllocatingCoefficients = juce::dsp::IIR::Coefficients<double>;
 
 inline float plainValue (RVEQAudioProcessor& processor, const char* id)
 {
