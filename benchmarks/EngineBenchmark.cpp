@@ -131,7 +131,7 @@ void processorBlock (benchmark::State& state)
 {
     const juce::ScopedNoDenormals noDenormals;
     auto processor = makeEverythingOnProcessor();
-    processor->setAnalyserConsumerActive (true);
+    processor->addAnalyserConsumer();
 
     const auto input = noise (blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
