@@ -105,29 +105,37 @@ TEST (Analyser, DecaysOnlyAfterAbout300MillisecondsWithoutBlocks)
     RVEQDisplay display (processor);
     RVEQDisplay other (processor); // polls the same processor in between
     Sine sine { 500.0, 0.5f };
+    const auto peak = (size_t) nearestAnalyserPoint (500.0f);
 
-    // Blocks of 165 ms, one every fifth tick, as a host with long blocks gives them: no decay.
+    // Blocks of 165 ms, one every fifth tick, as a host with long blocks gives them: the
+    // trace holds in both displays.
     for (int t = 0; t < 300; ++t)
     {
         if (t % 5 == 0)
             feed (processor, sine, 44100.0, 7276);
+
+        const auto before = display.getSpectrumDb()[peak];
         display.timerCallback();
         other.timerCallback();
+
+        if (t >= 100)
+        {
+            ASSERT_NEAR (display.getSpectrumDb()[peak], before, 0.5f) << t;
+            ASSERT_NEAR (other.getSpectrumDb()[peak], before, 0.5f) << t;
+        }
     }
 
-    const auto peak = (size_t) nearestAnalyserPoint (500.0f);
     const auto held = display.getSpectrumDb()[peak];
     EXPECT_GT (held, -40.0f);
-    EXPECT_NEAR (other.getSpectrumDb()[peak], held, 0.01f);
 
-    // The last block came at tick 295; ticks up to the idle limit still hold the trace.
-    for (int t = 300; t < 295 + RVEQDisplay::idleTicks; ++t)
+    // The last block came before tick 295: eight ticks without one (264 ms) still hold the trace.
+    for (int t = 300; t < 295 + 9; ++t)
     {
         display.timerCallback();
         ASSERT_NEAR (display.getSpectrumDb()[peak], held, 0.01f) << t;
     }
 
-    // Then 20 % of the way to -100 per tick, and exactly -100 at the end.
+    // The ninth (297 ms) moves it 20 % of the way to -100, and it ends at exactly -100.
     display.timerCallback();
     EXPECT_NEAR (display.getSpectrumDb()[peak], held + (-100.0f - held) * 0.2f, 1.0e-3f);
 

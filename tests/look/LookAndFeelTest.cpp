@@ -1,3 +1,4 @@
+#include "look/Fonts.h"
 #include "look/RVEQLookAndFeel.h"
 #include "look/RVEQPalette.h"
 #include "support/Rendering.h"
@@ -142,3 +143,21 @@ TEST (LookAndFeel, KnobsDrawTheirValueArcAndTinyOnesStillShowATrack)
     EXPECT_GT (rendering::inkPixels (drawKnob (14, 0.5f), { 0, 0, 14, 14 }, 20), 0);
 }
 } // namespace
+
+TEST (Fonts, DefaultTypefaceInBoldIsHeavierThanPlain)
+{
+    // On JUCE 7 an empty typeface name in bold finds no bold face on Linux: the text comes out
+    // plain or not at all. Bold text has to put down clearly more ink than plain text.
+    auto ink = [] (const juce::Font& font) {
+        const auto image = rendering::draw (200, 30, [&] (juce::Graphics& g) {
+            g.setColour (juce::Colours::white);
+            g.setFont (font);
+            g.drawText ("FILTERS IN 12.3 kHz", 0, 0, 200, 30, juce::Justification::centred, false);
+        });
+        return rendering::inkPixels (image, image.getBounds(), 100);
+    };
+
+    EXPECT_EQ (Fonts::bold (14.0f).getTypefaceName(), juce::Font::getDefaultSansSerifFontName());
+    EXPECT_GT (ink (Fonts::plain (14.0f)), 50);
+    EXPECT_GT (ink (Fonts::bold (14.0f)), ink (Fonts::plain (14.0f)) * 5 / 4);
+}
