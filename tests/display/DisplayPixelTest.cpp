@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace testing_helpers;
+using display_testing::Sine;
 namespace Id = ParameterIds;
 
 namespace
@@ -117,6 +118,23 @@ TEST (DisplayPixels, CurvePassesThroughItsPointsAtTheProcessorsRate)
         }
 
         EXPECT_GT (std::abs (display.yForGain (levels[205]) - display.yForGain (otherLevels[205])), 4.0f);
+    }
+}
+TEST (DisplayPixels, SizesBelowTheMarginsStillDraw)
+{
+    // Nothing is specified down there, but nothing may break: no plot area, a line of pixels, one pixel.
+    RVEQAudioProcessor processor;
+    setPlainValue (processor, Id::eqOn, 1.0f);
+    setPlainValue (processor, Id::mid1On, 1.0f);
+    RVEQDisplay display (processor);
+    Sine silence { 1000.0, 0.0f };
+    display_testing::feedAndTick (processor, display, silence, 44100.0, 3);
+
+    for (const auto& [w, h] : { std::pair { 28, 22 }, { 20, 10 }, { 300, 1 }, { 1, 1 } })
+    {
+        display.setSize (w, h);
+        const auto image = rendering::render (display);
+        EXPECT_EQ (image.getWidth(), w);
     }
 }
 } // namespace
