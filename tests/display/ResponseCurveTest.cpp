@@ -5,7 +5,7 @@
 
 #include <vector>
 
-using namespace testing_helpers;
+using testing_helpers::setPlainValue;
 namespace Id = ParameterIds;
 
 namespace
@@ -20,18 +20,27 @@ const Settings everythingOn {
     { Id::highMidOn, 1 }, { Id::highMidGain, 8 }, { Id::highOn, 1 },    { Id::highGain, -5 },
 };
 
-/** The level the curve should show: the audio path's designs as a JUCE developer would write
-    them with the framework's allocating makers, multiplied over the given sections. */
-float expectedLevel (RVEQAudioProcessor& processor, const std::vector<int>& sections, double hz, double rate)
+/** The level the curve should show: the framework's magnitudes of the very coefficients the
+    audio path runs (its settings snapshot at the prepared rate), multiplied over the given sections. */
+float expectedLevel (const EqSnapshot& audio, const std::vector<int>& sections, double hz, double rate)
 {
     auto m = 1.0;
     for (const auto section : sections)
-        m *= allocatingDesign (processor, section, rate)->getMagnitudeForFrequency (hz, rate);
+    {
+        const auto& c = audio.coefficients[(size_t) section];
+        const juce::dsp::IIR::Coefficients<double> design ((double) c[0], (double) c[1], (double) c[2], 1.0,
+                                                           (double) c[3], (double) c[4]);
+        m *= design.getMagnitudeForFrequency (hz, rate);
+    }
     return std::max ((float) m > 0.0f ? 20.0f * std::log10 ((float) m) : -36.0f, -36.0f);
 }
 
 void expectCurve (RVEQAudioProcessor& processor, const std::vector<int>& sections, double rate)
 {
+    display_testing::prepare (processor, rate);
+    EqSnapshot audio {};
+    processor.buildSnapshot (audio);
+
     const auto levels = ResponseCurve::levels (processor.getParameterTree(), rate);
     auto lastBelowNyquist = 0;
 
@@ -47,7 +56,7 @@ void expectCurve (RVEQAudioProcessor& processor, const std::vector<int>& section
         }
 
         lastBelowNyquist = k;
-        ASSERT_NEAR (levels[(size_t) k], expectedLevel (processor, sections, hz, rate), 1.0e-4f) << hz << " Hz";
+        ASSERT_FLOAT_EQ (levels[(size_t) k], expectedLevel (audio, sections, hz, rate)) << hz << " Hz";
     }
 }
 

@@ -174,8 +174,8 @@ bool writePng (const juce::Image& image, const juce::File& file)
     translucent and is meant to be seen on the panel the editor paints behind it. */
 juce::Image snapshot (juce::Component& component, const Options& options)
 {
-    const auto area = options.area.isEmpty() ? component.getLocalBounds()
-                                             : options.area.getIntersection (component.getLocalBounds());
+    const auto area =
+        options.area.isEmpty() ? component.getLocalBounds() : options.area.getIntersection (component.getLocalBounds());
     const auto drawn = component.createComponentSnapshot (area, true, options.scale);
 
     juce::Image image (juce::Image::RGB, drawn.getWidth(), drawn.getHeight(), false);
