@@ -196,7 +196,7 @@ void processorBlock (benchmark::State& state, const Scenario& scenario)
 {
     const juce::ScopedNoDenormals noDenormals;
     auto processor = makeProcessor (scenario);
-    processor->setAnalyserConsumerActive (true);
+    processor->addAnalyserConsumer();
 
     const auto input = noise (scenario.numChannels, scenario.blockSize);
     juce::AudioBuffer<float> buffer (scenario.numChannels, scenario.blockSize);

@@ -101,7 +101,7 @@ void RVEQAudioProcessor::releaseResources()
 void RVEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    analyserIdle = false;
+    analyserIdle.store (false, std::memory_order_relaxed);
 
     for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
@@ -114,7 +114,7 @@ void RVEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     const auto settings = snapshot;
 
-    if (analyserConsumerActive.load())
+    if (analyserConsumers.load() > 0)
         feedAnalyser (buffer, numChannels, settings);
 
     // The engine reads each sample before writing it, so the audio is processed in place.

@@ -73,11 +73,25 @@ public:
     /** The next slot the audio thread will write. */
     std::int64_t getAnalyserWritePos() const noexcept { return analyserWritePos.load (std::memory_order_relaxed); }
 
-    /** Set by the display while it exists; the audio thread feeds the ring only then. */
-    void setAnalyserConsumerActive (bool active) noexcept { analyserConsumerActive.exchange (active); }
+    /** A display registers itself while it exists; the audio thread feeds the ring only while at
+        least one is registered, so closing one of two displays does not starve the other. */
+    void addAnalyserConsumer() noexcept { analyserConsumers.fetch_add (1); }
+    void removeAnalyserConsumer() noexcept { analyserConsumers.fetch_sub (1); }
+    bool hasAnalyserConsumer() const noexcept { return analyserConsumers.load() > 0; }
 
     /** Cleared at the start of every block. */
-    bool isAnalyserIdle() const noexcept { return analyserIdle.load(); }
+    bool isAnalyserIdle() const noexcept { return analyserIdle.load (std::memory_order_relaxed); }
+
+    /** Message thread: sets the idle flag and returns how many polls so far found it cleared, that is
+        found that a block had started since the poll before. A display that gets the same number on
+        consecutive ticks knows that no block has arrived in between, however many displays poll. */
+    std::uint64_t pollAnalyserBlocks() noexcept
+    {
+        if (! analyserIdle.exchange (true))
+            ++analyserPollsWithBlocks;
+
+        return analyserPollsWithBlocks;
+    }
 
 private:
     static BusesProperties createBuses();
@@ -104,11 +118,14 @@ private:
     std::array<std::atomic<float>, 2> inputLevelDb { -100.0f, -100.0f };
     std::array<std::atomic<float>, 2> outputLevelDb { -100.0f, -100.0f };
 
-    // Cleared by the audio thread every block; read by the display.
+    // Cleared by the audio thread at the start of every block (one relaxed store);
+    // set again by the displays' polls on the message thread.
     std::atomic<bool> analyserIdle { false };
+    std::uint64_t analyserPollsWithBlocks = 0; // message thread only
 
-    // Exchanged by the display (message thread); read once per block by the audio thread.
-    std::atomic<bool> analyserConsumerActive { false };
+    // The number of live displays: changed by their construction and destruction
+    // (message thread); read once per block by the audio thread, non-zero means feed.
+    std::atomic<int> analyserConsumers { 0 };
 
     // Written by prepareToPlay, read by buildSnapshot: both on the audio side, never concurrently.
     double preparedSampleRate = 44100.0;

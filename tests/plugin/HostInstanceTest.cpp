@@ -154,7 +154,7 @@ TEST (HostInstance, MasterBypassPassesInputAndFreezesWhatTheProcessorPublishes)
         setPlainValue (processor, ParameterIds::eqOn, 1.0f);
         setPlainValue (processor, ParameterIds::lowOn, 1.0f);
         setPlainValue (processor, ParameterIds::lowGain, 12.0f);
-        processor.setAnalyserConsumerActive (true);
+        processor.addAnalyserConsumer();
         processor.prepareToPlay (48000.0, 256);
 
         juce::MidiBuffer midi;

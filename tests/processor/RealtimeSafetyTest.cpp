@@ -62,7 +62,7 @@ TEST (RealtimeSafety, BlocksNeverAllocateLockOrWait)
     {
         RVEQAudioProcessor processor;
         ASSERT_TRUE (setLayout (processor, channels));
-        processor.setAnalyserConsumerActive (true);
+        processor.addAnalyserConsumer();
         processor.prepareToPlay (48000.0, 512);
         juce::AudioBuffer<float> buffer (channels, 512);
 

@@ -475,7 +475,7 @@ TEST (SignalPath, AnalyserRingIsFedOnlyWhileAConsumerExists)
     for (int i = 0; i < RVEQAudioProcessor::analyserSize; ++i)
         ASSERT_EQ (processor.getAnalyserSample (i), 0.0f);
 
-    processor.setAnalyserConsumerActive (true);
+    processor.addAnalyserConsumer();
     const auto gain = -std::pow (10.0f, 6.0f * 0.05f);
     auto input = sines ({ 0.5f, 0.25f }, 300);
     const juce::AudioBuffer<float> original (input);
@@ -486,12 +486,12 @@ TEST (SignalPath, AnalyserRingIsFedOnlyWhileAConsumerExists)
         ASSERT_FLOAT_EQ (processor.getAnalyserSample (i),
                          (original.getSample (0, i) * gain + original.getSample (1, i) * gain) / 2.0f);
 
-    processor.setAnalyserConsumerActive (false);
+    processor.removeAnalyserConsumer();
     process (processor, input);
     EXPECT_EQ (processor.getAnalyserWritePos(), 300);
 
     // It picks up where it left off and wraps around the ring.
-    processor.setAnalyserConsumerActive (true);
+    processor.addAnalyserConsumer();
     auto longBlock = sines ({ 0.1f, 0.3f }, 2000, 0.013);
     const juce::AudioBuffer<float> longInput (longBlock);
     process (processor, longBlock);
@@ -516,7 +516,7 @@ TEST (SignalPath, BypassStillFeedsTheAnalyserAndShowsRawLevels)
                             { Id::eqOn, 1.0f },
                             { Id::lowOn, 1.0f },
                             { Id::lowGain, 15.0f } });
-        processor.setAnalyserConsumerActive (true);
+        processor.addAnalyserConsumer();
         processor.prepareToPlay (44100.0, 1024);
         settle (processor, channels);
 

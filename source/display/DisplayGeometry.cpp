@@ -1,0 +1,116 @@
+#include "DisplayGeometry.h"
+
+#include <cmath>
+
+namespace DisplayGeometry
+{
+namespace
+{
+// The mapping area starts one pixel outside the plot area on every side.
+constexpr float mappingLeft = 13.0f;
+constexpr float mappingTop = 10.0f;
+const float axisLogSpan = std::log (maxFrequency / minFrequency); // ln 1100
+
+float mappingWidth (float width) noexcept
+{
+    return std::max (width - 2.0f * mappingLeft, 0.0f);
+}
+
+float mappingHeight (float height) noexcept
+{
+    return std::max (height - 2.0f * mappingTop, 0.0f);
+}
+
+/** A clamp that also sends a value that is not a number to the lower end, so no drawing coordinate is NaN. */
+float clampOrLower (float value, float lower, float upper) noexcept
+{
+    return value >= lower ? std::min (value, upper) : lower;
+}
+} // namespace
+
+float xForFrequency (float hz, float width) noexcept
+{
+    return mappingLeft
+           + mappingWidth (width) * std::log (clampOrLower (hz, minFrequency, maxFrequency) / minFrequency)
+                 / axisLogSpan;
+}
+
+float frequencyForX (float x, float width) noexcept
+{
+    const auto w = mappingWidth (width);
+
+    if (w <= 0.0f)
+        return minFrequency;
+
+    return minFrequency * std::pow (maxFrequency / minFrequency, clampOrLower ((x - mappingLeft) / w, 0.0f, 1.0f));
+}
+
+float yForGain (float decibels, float height) noexcept
+{
+    return mappingTop
+           + mappingHeight (height) * (maxGain - clampOrLower (decibels, -maxGain, maxGain)) / (2.0f * maxGain);
+}
+
+float gainForY (float y, float height) noexcept
+{
+    const auto h = mappingHeight (height);
+
+    if (h <= 0.0f)
+        return -maxGain;
+
+    return maxGain - 2.0f * maxGain * clampOrLower ((y - mappingTop) / h, 0.0f, 1.0f);
+}
+
+juce::Rectangle<float> plotArea (float width, float height) noexcept
+{
+    const auto frameWidth = std::max (width - 2.0f, 0.0f);
+    const auto frameHeight = std::max (height - 2.0f, 0.0f);
+    return { 14.0f, 11.0f, std::max (frameWidth - 26.0f, 0.0f), std::max (frameHeight - 20.0f, 0.0f) };
+}
+
+juce::Point<float> bandPoint (float frequency, float gain, float width, float height) noexcept
+{
+    return { xForFrequency (frequency, width), yForGain (gain, height) };
+}
+
+int bandAt (const std::array<juce::Point<float>, 6>& markers, juce::Point<float> position) noexcept
+{
+    auto band = -1;
+    auto nearest = grabDistance;
+
+    for (size_t b = 0; b < markers.size(); ++b)
+    {
+        const auto distance = position.getDistanceFrom (markers[b]);
+
+        if (distance < nearest)
+        {
+            band = (int) b;
+            nearest = distance;
+        }
+    }
+
+    return band;
+}
+
+double displaySampleRate (double processorRate) noexcept
+{
+    return std::isfinite (processorRate) && processorRate > 0.0 ? processorRate : 44100.0;
+}
+
+float curveFrequency (int point) noexcept
+{
+    return minFrequency * std::pow (maxFrequency / minFrequency, (float) point / (float) (curvePoints - 1));
+}
+
+float analyserFrequency (int point) noexcept
+{
+    return minFrequency * std::pow (maxFrequency / minFrequency, (float) point / (float) (analyserPoints - 1));
+}
+
+BinRange analyserBins (int point, float sampleRate) noexcept
+{
+    const auto position = analyserFrequency (point) * (float) fftSize / sampleRate;
+    return { juce::jlimit (1, fftSize / 2 - 2, juce::roundToInt (position)),
+             juce::jlimit (1, 10, juce::roundToInt (position * 0.035f)) };
+}
+} // namespace DisplayGeometry

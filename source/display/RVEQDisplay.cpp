@@ -1,0 +1,348 @@
+#include "RVEQDisplay.h"
+
+#include "ResponseCurve.h"
+#include "look/Fonts.h"
+#include "look/RVEQPalette.h"
+#include "processor/Parameters.h"
+
+#include <cmath>
+
+namespace
+{
+size_t clampBand (int band) noexcept
+{
+    return (size_t) juce::jlimit (0, ParameterIds::numBands - 1, band);
+}
+
+/** Level in dB of an amplitude, floored at -100; anything that is not a positive finite
+    number reads as -100 too, so one bad sample cannot stick in the smoothed trace. */
+float amplitudeToDb (float amplitude) noexcept
+{
+    return std::isfinite (amplitude) && amplitude > 0.0f ? std::max (20.0f * std::log10 (amplitude), -100.0f) : -100.0f;
+}
+} // namespace
+
+RVEQDisplay::RVEQDisplay (RVEQAudioProcessor& p)
+    : processor (p)
+{
+    spectrumDb.fill (-100.0f);
+    lastBlockPolls = processor.pollAnalyserBlocks();
+    processor.addAnalyserConsumer();
+    setTooltip ("Low/high cut plus six-band EQ. Drag a numbered point for frequency and gain. Ctrl-drag for Q.");
+    startTimer (33);
+}
+
+RVEQDisplay::~RVEQDisplay()
+{
+    processor.removeAnalyserConsumer();
+}
+
+//==============================================================================
+float RVEQDisplay::xForFrequency (float hz) const noexcept
+{
+    return DisplayGeometry::xForFrequency (hz, (float) getWidth());
+}
+
+float RVEQDisplay::frequencyForX (float x) const noexcept
+{
+    return DisplayGeometry::frequencyForX (x, (float) getWidth());
+}
+
+float RVEQDisplay::yForGain (float decibels) const noexcept
+{
+    return DisplayGeometry::yForGain (decibels, (float) getHeight());
+}
+
+float RVEQDisplay::gainForY (float y) const noexcept
+{
+    return DisplayGeometry::gainForY (y, (float) getHeight());
+}
+
+float RVEQDisplay::plainValue (const char* id) const noexcept
+{
+    const auto* value = processor.getParameterTree().getRawParameterValue (id);
+    return value != nullptr ? value->load() : 0.0f;
+}
+
+juce::Point<float> RVEQDisplay::bandPoint (int band) const noexcept
+{
+    const auto b = clampBand (band);
+    return DisplayGeometry::bandPoint (plainValue (ParameterIds::bandFreq[b]), plainValue (ParameterIds::bandGain[b]),
+                                       (float) getWidth(), (float) getHeight());
+}
+
+bool RVEQDisplay::isBandOn (int band) const noexcept
+{
+    return plainValue (ParameterIds::bandOn[clampBand (band)]) >= 0.5f;
+}
+
+//==============================================================================
+void RVEQDisplay::timerCallback()
+{
+    updateSpectrum();
+    repaint();
+}
+
+void RVEQDisplay::updateSpectrum()
+{
+    // The audio thread clears the idle flag at every block and each poll sets it again, so an
+    // unchanged answer means no block since the last tick. One tick alone says little: a
+    // host's block can last longer than a tick.
+    const auto polls = processor.pollAnalyserBlocks();
+    ticksWithoutBlock = polls == lastBlockPolls ? std::min (ticksWithoutBlock + 1, idleTicks) : 0;
+    lastBlockPolls = polls;
+
+    if (ticksWithoutBlock >= idleTicks)
+        decaySpectrum();
+    else
+        measureSpectrum();
+}
+
+void RVEQDisplay::decaySpectrum() noexcept
+{
+    for (auto& level : spectrumDb)
+    {
+        level += (-100.0f - level) * 0.2f;
+
+        if (level < -99.9f)
+            level = -100.0f;
+    }
+}
+
+void RVEQDisplay::measureSpectrum()
+{
+    constexpr auto size = DisplayGeometry::fftSize;
+    constexpr auto points = DisplayGeometry::analyserPoints;
+
+    // The 2048 most recent samples, oldest first.
+    const auto start = processor.getAnalyserWritePos();
+    for (int i = 0; i < size; ++i)
+        fftData[(size_t) i] = processor.getAnalyserSample ((int) ((start + i) % size));
+
+    std::fill (fftData.begin() + size, fftData.end(), 0.0f);
+    window.multiplyWithWindowingTable (fftData.data(), (size_t) size);
+    fft.performFrequencyOnlyForwardTransform (fftData.data());
+
+    const auto sampleRate = (float) DisplayGeometry::displaySampleRate (processor.getSampleRate());
+    const auto nyquist = sampleRate * 0.5f;
+    std::array<float, points> raw {};
+
+    for (int i = 0; i < points; ++i)
+    {
+        // Points above half the rate have no bins of their own.
+        if (i > 0 && DisplayGeometry::analyserFrequency (i) > nyquist)
+        {
+            raw[(size_t) i] = raw[(size_t) i - 1];
+            continue;
+        }
+
+        const auto bins = DisplayGeometry::analyserBins (i, sampleRate);
+        auto sumPower = 0.0f;
+        auto sumWeight = 0.0f;
+
+        for (int j = -bins.half; j <= bins.half; ++j)
+        {
+            const auto bin = juce::jlimit (1, size / 2 - 1, bins.centre + j);
+            const auto weight =
+                0.5f
+                + 0.5f * std::cos (juce::MathConstants<float>::pi * (float) std::abs (j) / (float) (bins.half + 1));
+            const auto amplitude = fftData[(size_t) bin] / (float) size;
+            sumPower += amplitude * amplitude * weight;
+            sumWeight += weight;
+        }
+
+        raw[(size_t) i] = amplitudeToDb (std::sqrt (sumPower / std::max (sumWeight, 0.0001f))) + 12.0f;
+    }
+
+    std::array<float, points> smoothed = raw;
+    for (size_t i = 2; i < points - 2; ++i)
+        smoothed[i] = (raw[i - 2] + 4.0f * raw[i - 1] + 6.0f * raw[i] + 4.0f * raw[i + 1] + raw[i + 2]) * 0.0625f;
+
+    // Rising levels follow quickly, falling ones slowly.
+    for (size_t i = 0; i < points; ++i)
+    {
+        const auto level = spectrumDb[i];
+        spectrumDb[i] = level + (smoothed[i] - level) * (smoothed[i] > level ? 0.3f : 0.07f);
+    }
+}
+
+//==============================================================================
+void RVEQDisplay::paint (juce::Graphics& g)
+{
+    drawBackground (g);
+    drawGrid (g);
+    drawSpectrum (g);
+    drawResponseCurve (g);
+    drawBandMarkers (g);
+}
+
+void RVEQDisplay::drawBackground (juce::Graphics& g) const
+{
+    const auto frame = getLocalBounds().toFloat().reduced (1.0f);
+
+    g.setGradientFill (juce::ColourGradient (RVEQPalette::panelRaised.withAlpha (0.62f), 1.0f, 1.0f,
+                                             RVEQPalette::background, 1.0f, 1.0f + frame.getHeight(), false));
+    g.fillRoundedRectangle (frame, 3.0f);
+
+    g.setColour (RVEQPalette::outline.withAlpha (0.38f));
+    g.drawRoundedRectangle (frame, 3.0f, 1.0f);
+}
+
+void RVEQDisplay::drawGrid (juce::Graphics& g) const
+{
+    const auto plot = DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight());
+    const auto top = plot.getY();
+    const auto bottom = plot.getBottom();
+    const auto left = plot.getX();
+    const auto right = plot.getRight();
+
+    g.setFont (Fonts::plain (8.0f));
+
+    for (const auto hz : { 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 })
+    {
+        const auto x = xForFrequency ((float) hz);
+
+        if (bottom > top)
+        {
+            g.setColour (RVEQPalette::outline.withAlpha (hz == 1000 ? 0.38f : 0.18f));
+            g.drawVerticalLine (juce::roundToInt (x), top, bottom);
+        }
+
+        if (hz == 100 || hz == 1000 || hz == 10000)
+        {
+            g.setColour (RVEQPalette::textDim.withAlpha (0.8f));
+            g.drawText (hz >= 1000 ? juce::String (hz / 1000) + "k" : juce::String (hz),
+                        juce::Rectangle<float> (x - 12.0f, bottom - 11.0f, 24.0f, 10.0f), juce::Justification::centred,
+                        true);
+        }
+    }
+
+    if (right <= left)
+        return;
+
+    for (const auto decibels : { -12, -6, 0, 6, 12 })
+    {
+        g.setColour (RVEQPalette::outline.withAlpha (decibels == 0 ? 0.38f : 0.18f));
+        g.drawHorizontalLine (juce::roundToInt (yForGain ((float) decibels)), left, right);
+    }
+}
+
+void RVEQDisplay::drawSpectrum (juce::Graphics& g) const
+{
+    const auto plot = DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight());
+    const auto top = plot.getY();
+    const auto bottom = plot.getBottom();
+    constexpr auto count = DisplayGeometry::analyserPoints;
+
+    // -90 dB on the plot's bottom edge, -12 dB on its top edge.
+    std::array<juce::Point<float>, count> points;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto level = juce::jlimit (-90.0f, -12.0f, spectrumDb[i]);
+        points[i] = { xForFrequency (DisplayGeometry::analyserFrequency ((int) i)),
+                      bottom + (level + 90.0f) * (top - bottom) / 78.0f };
+    }
+
+    // A Catmull-Rom spline through every point, its ends repeated.
+    auto at = [&] (int i) { return points[(size_t) juce::jlimit (0, count - 1, i)]; };
+    juce::Path path;
+    path.preallocateSpace (3 * 4 * count);
+    path.startNewSubPath (points[0]);
+
+    for (int j = 0; j < count - 1; ++j)
+        path.cubicTo (at (j) + (at (j + 1) - at (j - 1)) / 6.0f, at (j + 1) - (at (j + 2) - at (j)) / 6.0f, at (j + 1));
+
+    auto fill = path;
+    fill.lineTo (plot.getRight(), bottom);
+    fill.lineTo (plot.getX(), bottom);
+    fill.closeSubPath();
+
+    g.setGradientFill (juce::ColourGradient (RVEQPalette::accent.withAlpha (0.2f), plot.getX(), top,
+                                             RVEQPalette::accent.withAlpha (0.008f), plot.getX(), bottom, false));
+    g.fillPath (fill);
+
+    g.setColour (RVEQPalette::accent.withAlpha (0.09f));
+    g.strokePath (path, juce::PathStrokeType (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+    g.setColour (RVEQPalette::accent.withAlpha (0.58f));
+    g.strokePath (path, juce::PathStrokeType (1.35f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+void RVEQDisplay::drawResponseCurve (juce::Graphics& g) const
+{
+    const auto plot = DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight());
+    const auto sampleRate = DisplayGeometry::displaySampleRate (processor.getSampleRate());
+    const auto levels = ResponseCurve::levels (processor.getParameterTree(), sampleRate);
+
+    juce::Path path;
+    path.preallocateSpace (3 * DisplayGeometry::curvePoints);
+
+    for (int k = 0; k < DisplayGeometry::curvePoints; ++k)
+    {
+        const juce::Point<float> point (xForFrequency (DisplayGeometry::curveFrequency (k)),
+                                        yForGain (levels[(size_t) k]));
+        if (k == 0)
+            path.startNewSubPath (point);
+        else
+            path.lineTo (point);
+    }
+
+    auto fill = path;
+    fill.lineTo (plot.getRight(), plot.getBottom());
+    fill.lineTo (plot.getX(), plot.getBottom());
+    fill.closeSubPath();
+
+    g.setGradientFill (juce::ColourGradient (RVEQPalette::accent.withAlpha ((juce::uint8) 0x29), plot.getX(),
+                                             yForGain (0.0f), RVEQPalette::accent.withAlpha ((juce::uint8) 0x03),
+                                             plot.getX(), plot.getBottom(), false));
+    g.fillPath (fill);
+
+    g.setColour (RVEQPalette::accent.withAlpha ((juce::uint8) 0x21));
+    g.strokePath (path, juce::PathStrokeType (7.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+
+    g.setColour (RVEQPalette::accent.brighter (0.3f));
+    g.strokePath (path, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+}
+
+void RVEQDisplay::drawBandMarkers (juce::Graphics& g) const
+{
+    for (int band = 0; band < ParameterIds::numBands; ++band)
+    {
+        const auto b = (size_t) band;
+        const auto p = bandPoint (band);
+        const auto colour = RVEQPalette::bandColours[b];
+        const auto on = isBandOn (band);
+
+        g.setColour (RVEQPalette::background);
+        g.fillEllipse (p.x - 8.0f, p.y - 8.0f, 16.0f, 16.0f);
+
+        if (on)
+        {
+            g.setColour (colour.brighter (band == selectedBand ? 0.55f : 0.15f));
+            g.fillEllipse (p.x - 6.0f, p.y - 6.0f, 12.0f, 12.0f);
+            g.setColour (RVEQPalette::background);
+        }
+        else
+        {
+            g.setColour (colour.withAlpha ((juce::uint8) 0xC7));
+            g.drawEllipse (p.x - 5.5f, p.y - 5.5f, 11.0f, 11.0f, 1.3f);
+            g.setColour (colour.withAlpha ((juce::uint8) 0xEB));
+        }
+
+        g.setFont (Fonts::bold (7.5f));
+        g.drawText (bandLabels[b], juce::Rectangle<float> (p.x - 7.0f, p.y - 6.0f, 14.0f, 12.0f),
+                    juce::Justification::centred, true);
+
+        const auto* qId = ParameterIds::bandQ[b];
+        if (qId == nullptr)
+            continue;
+
+        const juce::Rectangle<float> tag (p.x - 24.0f, p.y + 10.5f, 48.0f, 13.0f);
+        g.setColour (RVEQPalette::background.withAlpha ((juce::uint8) 0xDB));
+        g.fillRoundedRectangle (tag, 2.0f);
+
+        g.setColour (on ? colour.brighter (0.2f) : colour.withAlpha ((juce::uint8) 0xD1));
+        g.setFont (Fonts::bold (7.0f));
+        g.drawText ("Q " + juce::String (plainValue (qId), 2), tag, juce::Justification::centred, true);
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "DisplayGeometry.h"
+#include "processor/PluginProcessor.h"
+
+#include <juce_dsp/juce_dsp.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <cstdint>
+
+/** The editor's graph: grid, live spectrum of the incoming audio, the combined response of
+    the active filters and one marker per band, all redrawn from the parameter values at every
+    33 ms tick. It keeps no copy of any parameter; while it exists the processor feeds it. */
+class RVEQDisplay final : public juce::Component, public juce::SettableTooltipClient, public juce::Timer
+{
+public:
+    /** Registers as a consumer of the processor's analyser feed and starts the tick. */
+    explicit RVEQDisplay (RVEQAudioProcessor& processor);
+
+    /** Unregisters from the analyser feed before anything else goes. */
+    ~RVEQDisplay() override;
+
+    /** The band labels, in band order. */
+    static constexpr std::array<const char*, 6> bandLabels { "L", "LM", "M1", "M2", "HM", "H" };
+
+    /** Consecutive ticks without a block after which the trace decays: 9 × 33 ms, about 300 ms. */
+    static constexpr int idleTicks = 9;
+
+    float xForFrequency (float hz) const noexcept;
+    float frequencyForX (float x) const noexcept;
+    float yForGain (float decibels) const noexcept;
+    float gainForY (float y) const noexcept;
+
+    /** Where a band's marker sits for its current frequency and gain (band clamped into 0 to 5). */
+    juce::Point<float> bandPoint (int band) const noexcept;
+
+    /** Whether a band's own switch is on (band clamped into 0 to 5). */
+    bool isBandOn (int band) const noexcept;
+
+    void paint (juce::Graphics& g) override;
+
+    /** The tick: updates the spectrum, then repaints the whole component. */
+    void timerCallback() override;
+
+    /** Takes the latest 2048 analyser samples and moves the smoothed levels towards their
+        spectrum, or, once no block has arrived for about 300 ms, lets them decay to -100 dB. */
+    void updateSpectrum();
+
+    /** The smoothed analyser level of each of the 256 points, in dB. */
+    const std::array<float, DisplayGeometry::analyserPoints>& getSpectrumDb() const noexcept { return spectrumDb; }
+
+private:
+    float plainValue (const char* id) const noexcept;
+    void measureSpectrum();
+    void decaySpectrum() noexcept;
+
+    void drawBackground (juce::Graphics& g) const;
+    void drawGrid (juce::Graphics& g) const;
+    void drawSpectrum (juce::Graphics& g) const;
+    void drawResponseCurve (juce::Graphics& g) const;
+    void drawBandMarkers (juce::Graphics& g) const;
+
+    RVEQAudioProcessor& processor;
+
+    // The band being dragged, drawn brighter; -1 for none.
+    int selectedBand = -1;
+
+    juce::dsp::FFT fft { DisplayGeometry::fftOrder };
+    juce::dsp::WindowingFunction<float> window { (size_t) DisplayGeometry::fftSize,
+                                                 juce::dsp::WindowingFunction<float>::hann, true };
+    std::array<float, 2 * DisplayGeometry::fftSize> fftData {};
+    std::array<float, DisplayGeometry::analyserPoints> spectrumDb {};
+
+    // What the processor's idle poll answered at the last tick, and how many ticks in a row
+    // it has answered the same, that is, seen no block.
+    std::uint64_t lastBlockPolls = 0;
+    int ticksWithoutBlock = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RVEQDisplay)
+};

@@ -1,0 +1,88 @@
+#include "ResponseCurve.h"
+
+#include "processor/Parameters.h"
+
+#include <cmath>
+#include <vector>
+
+namespace ResponseCurve
+{
+namespace
+{
+bool isOn (const juce::AudioProcessorValueTreeState& parameters, const char* id)
+{
+    const auto* value = parameters.getRawParameterValue (id);
+    return value != nullptr && value->load() >= 0.5f;
+}
+
+/** The sections that shape the curve, by section index (low cut, high cut, then the six bands). */
+std::vector<int> activeSections (const juce::AudioProcessorValueTreeState& parameters)
+{
+    std::vector<int> sections;
+
+    if (isOn (parameters, ParameterIds::bypass))
+        return sections;
+
+    if (isOn (parameters, ParameterIds::filtersOn))
+    {
+        if (isOn (parameters, ParameterIds::highPassOn))
+            sections.push_back (0);
+
+        if (isOn (parameters, ParameterIds::lowPassOn))
+            sections.push_back (1);
+    }
+
+    if (isOn (parameters, ParameterIds::eqOn))
+        for (int band = 0; band < ParameterIds::numBands; ++band)
+            if (isOn (parameters, ParameterIds::bandOn[(size_t) band]))
+                sections.push_back (2 + band);
+
+    return sections;
+}
+
+/** The framework's coefficient object for a design, whatever its element type: widening to
+    double is exact and a0 is 1, so the magnitudes are those of the design itself. */
+juce::dsp::IIR::Coefficients<double> toFramework (const FilterDesign::Coefficients& design)
+{
+    return { (double) design[0], (double) design[1], (double) design[2], 1.0, (double) design[3], (double) design[4] };
+}
+} // namespace
+
+double magnitude (const FilterDesign::Coefficients& design, double frequency, double sampleRate)
+{
+    return toFramework (design).getMagnitudeForFrequency (frequency, sampleRate);
+}
+
+std::array<float, DisplayGeometry::curvePoints> levels (const juce::AudioProcessorValueTreeState& parameters,
+                                                        double sampleRate)
+{
+    std::vector<juce::dsp::IIR::Coefficients<double>> designs;
+
+    for (const auto section : activeSections (parameters))
+        designs.push_back (toFramework (FilterDesign::designSectionFromParameters (parameters, section, sampleRate)));
+
+    const auto nyquist = sampleRate * 0.5;
+    std::array<float, DisplayGeometry::curvePoints> result {};
+
+    for (int k = 0; k < DisplayGeometry::curvePoints; ++k)
+    {
+        const auto frequency = (double) DisplayGeometry::curveFrequency (k);
+
+        if (frequency > nyquist && k > 0)
+        {
+            result[(size_t) k] = result[(size_t) k - 1];
+            continue;
+        }
+
+        auto m = 1.0;
+        for (const auto& design : designs)
+            m *= design.getMagnitudeForFrequency (std::min (frequency, nyquist), sampleRate);
+
+        // Written so that a magnitude that is not a number also lands on the floor.
+        const auto level = (float) m > 0.0f ? 20.0f * std::log10 ((float) m) : floorDb;
+        result[(size_t) k] = level >= floorDb ? level : floorDb;
+    }
+
+    return result;
+}
+} // namespace ResponseCurve

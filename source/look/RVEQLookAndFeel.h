@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The readout of a value box: the slider's name picks the format ("GAIN", "FREQ",
+    anything else is a Q), compared with letter case. */
+juce::String valueBoxText (const juce::String& sliderName, double value);
+
+/** The plug-in's own style for knobs, value boxes (linear sliders drawn as a framed
+    readout) and switches; everything else is the framework's. Keeps no state. */
+class RVEQLookAndFeel final : public juce::LookAndFeel_V4
+{
+public:
+    RVEQLookAndFeel();
+
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+
+    /** Draws a value box; the positions and the style are not used. */
+    void drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                           float maxSliderPos, juce::Slider::SliderStyle style, juce::Slider& slider) override;
+
+    /** A switch; the text "IN" makes it an indicator with a dot. */
+    void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted,
+                           bool shouldDrawButtonAsDown) override;
+};

@@ -1,0 +1,151 @@
+#include "DisplayTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace display_testing;
+
+namespace
+{
+constexpr auto points = (size_t) DisplayGeometry::analyserPoints;
+
+TEST (Analyser, SilenceSettlesAtMinus88AfterRisingAt30PercentPerTick)
+{
+    RVEQAudioProcessor processor;
+    prepare (processor, 44100.0);
+    RVEQDisplay display (processor);
+    Sine silence { 1000.0, 0.0f };
+
+    feedAndTick (processor, display, silence, 44100.0);
+    for (const auto level : display.getSpectrumDb())
+        ASSERT_NEAR (level, -100.0f + 12.0f * 0.3f, 1.0e-4f);
+
+    feedAndTick (processor, display, silence, 44100.0, 80);
+    for (const auto level : display.getSpectrumDb())
+        ASSERT_NEAR (level, -88.0f, 1.0e-3f);
+}
+
+TEST (Analyser, SinePeaksAtThePointNearestItsFrequencyAtTheProcessorsRate)
+{
+    // 32 kHz would read 1.38 kHz if the display assumed 44.1 kHz.
+    for (const auto rate : { 44100.0, 96000.0, 32000.0 })
+    {
+        SCOPED_TRACE (rate);
+        RVEQAudioProcessor processor;
+        prepare (processor, rate);
+        RVEQDisplay display (processor);
+        Sine sine { 1000.0, 0.5f };
+        feedAndTick (processor, display, sine, rate, 60);
+
+        const auto& levels = display.getSpectrumDb();
+        const auto peak = *std::max_element (levels.begin(), levels.end());
+        const auto nearest = (size_t) nearestAnalyserPoint (1000.0f);
+        EXPECT_GE (levels[nearest], peak - 0.01f)
+            << "peak at point " << std::max_element (levels.begin(), levels.end()) - levels.begin();
+        EXPECT_GT (peak, -40.0f);
+        EXPECT_LT (levels[30], peak - 40.0f) << "far from the tone the trace is low";
+    }
+}
+
+TEST (Analyser, FallsAt7PercentPerTick)
+{
+    RVEQAudioProcessor processor;
+    prepare (processor, 48000.0);
+    RVEQDisplay display (processor);
+    Sine sine { 2000.0, 0.5f };
+    feedAndTick (processor, display, sine, 48000.0, 60);
+    const auto before = display.getSpectrumDb();
+
+    // A whole ring of silence, then one tick: every point above -88 dB moves 7 % of the way down.
+    Sine silence { 1000.0, 0.0f };
+    feed (processor, silence, 48000.0, RVEQAudioProcessor::analyserSize);
+    display.timerCallback();
+
+    for (size_t i = 0; i < points; ++i)
+        if (before[i] > -88.0f)
+        {
+            ASSERT_NEAR (display.getSpectrumDb()[i], before[i] + (-88.0f - before[i]) * 0.07f, 1.0e-3f) << i;
+        }
+}
+
+TEST (Analyser, FeedFollowsTheLivesOfTheDisplays)
+{
+    RVEQAudioProcessor processor;
+    prepare (processor, 48000.0);
+    Sine sine;
+
+    auto feedMoves = [&] {
+        const auto before = processor.getAnalyserWritePos();
+        feed (processor, sine, 48000.0, 100);
+        return processor.getAnalyserWritePos() != before;
+    };
+
+    EXPECT_FALSE (feedMoves());
+
+    auto first = std::make_unique<RVEQDisplay> (processor);
+    EXPECT_TRUE (feedMoves());
+
+    {
+        RVEQDisplay second (processor);
+        EXPECT_TRUE (feedMoves());
+    }
+
+    EXPECT_TRUE (feedMoves()) << "closing one of two displays keeps the other one fed";
+
+    first.reset();
+    EXPECT_FALSE (processor.hasAnalyserConsumer());
+    EXPECT_FALSE (feedMoves());
+}
+
+TEST (Analyser, DecaysOnlyAfterAbout300MillisecondsWithoutBlocks)
+{
+    RVEQAudioProcessor processor;
+    prepare (processor, 44100.0);
+    RVEQDisplay display (processor);
+    RVEQDisplay other (processor); // polls the same processor in between
+    Sine sine { 500.0, 0.5f };
+    const auto peak = (size_t) nearestAnalyserPoint (500.0f);
+
+    // Blocks of 165 ms, one every fifth tick, as a host with long blocks gives them: the
+    // trace holds in both displays.
+    for (int t = 0; t < 300; ++t)
+    {
+        if (t % 5 == 0)
+            feed (processor, sine, 44100.0, 7276);
+
+        const auto before = display.getSpectrumDb()[peak];
+        display.timerCallback();
+        other.timerCallback();
+
+        if (t >= 100)
+        {
+            ASSERT_NEAR (display.getSpectrumDb()[peak], before, 0.5f) << t;
+            ASSERT_NEAR (other.getSpectrumDb()[peak], before, 0.5f) << t;
+        }
+    }
+
+    const auto held = display.getSpectrumDb()[peak];
+    EXPECT_GT (held, -40.0f);
+
+    // The last block came before tick 295: eight ticks without one (264 ms) still hold the trace.
+    for (int t = 300; t < 295 + 9; ++t)
+    {
+        display.timerCallback();
+        ASSERT_NEAR (display.getSpectrumDb()[peak], held, 0.01f) << t;
+    }
+
+    // The ninth (297 ms) moves it 20 % of the way to -100, and it ends at exactly -100.
+    display.timerCallback();
+    EXPECT_NEAR (display.getSpectrumDb()[peak], held + (-100.0f - held) * 0.2f, 1.0e-3f);
+
+    for (int t = 0; t < 60; ++t)
+        display.timerCallback();
+    for (const auto level : display.getSpectrumDb())
+        ASSERT_EQ (level, -100.0f);
+
+    // A block brings the trace back at the next tick.
+    feedAndTick (processor, display, sine, 44100.0);
+    EXPECT_GT (display.getSpectrumDb()[peak], -100.0f);
+}
+} // namespace

@@ -1,0 +1,140 @@
+#include "DisplayTestHelpers.h"
+#include "display/ResponseCurve.h"
+#include "look/RVEQPalette.h"
+#include "support/Rendering.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_helpers;
+using display_testing::Sine;
+namespace Id = ParameterIds;
+
+namespace
+{
+constexpr int width = 1224;
+constexpr int height = 242;
+
+juce::Image renderDisplay (RVEQDisplay& display)
+{
+    display.setSize (width, height);
+    return rendering::render (display);
+}
+
+/** The row of the brightest pixel of a column between the plot's top and bottom edges. */
+int brightestRow (const juce::Image& image, int x, int top = 11, int bottom = 231)
+{
+    auto best = top;
+    for (int y = top; y < bottom; ++y)
+        if (image.getPixelAt (x, y).getPerceivedBrightness() > image.getPixelAt (x, best).getPerceivedBrightness())
+            best = y;
+    return best;
+}
+
+TEST (DisplayPixels, ZeroDecibelLineLiesOnRow121)
+{
+    // A low cut at 500 Hz pulls the curve down to the floor on the left, clearing the middle rows.
+    RVEQAudioProcessor processor;
+    for (const auto& [id, value] :
+         { std::pair { Id::filtersOn, 1.0f }, { Id::highPassOn, 1.0f }, { Id::highPass, 500.0f } })
+        setPlainValue (processor, id, value);
+    RVEQDisplay display (processor);
+    const auto image = renderDisplay (display);
+
+    for (const auto x : { 60, 120 })
+    {
+        const auto line = image.getPixelAt (x, 121).getPerceivedBrightness();
+        EXPECT_GT (line, image.getPixelAt (x, 119).getPerceivedBrightness() + 0.04f) << x;
+        EXPECT_GT (line, image.getPixelAt (x, 123).getPerceivedBrightness() + 0.04f) << x;
+        EXPECT_LT (rendering::channelDistance (image.getPixelAt (x, 119), image.getPixelAt (x, 123)), 4) << x;
+    }
+
+    // The +12 dB line is fainter than the 0 dB one.
+    EXPECT_GT (image.getPixelAt (60, 121).getPerceivedBrightness(), image.getPixelAt (60, 47).getPerceivedBrightness());
+    EXPECT_GT (image.getPixelAt (60, 47).getPerceivedBrightness(), image.getPixelAt (60, 45).getPerceivedBrightness());
+}
+
+TEST (DisplayPixels, MarkerBodiesWhenOnAndOff)
+{
+    RVEQAudioProcessor processor;
+    setPlainValue (processor, Id::lowFreq, 100.0f);
+    setPlainValue (processor, Id::lowGain, 6.0f);
+    RVEQDisplay display (processor);
+    display.setSize (width, height);
+    const auto p = display.bandPoint (0);
+
+    // Above the label, inside both the filled body and the ring's hole.
+    const auto probeX = (int) std::floor (p.x);
+    const auto probeY = (int) std::floor (p.y - 4.0f);
+
+    const auto off = renderDisplay (display).getPixelAt (probeX, probeY);
+    EXPECT_LT (rendering::channelDistance (off, RVEQPalette::background), 3) << "a ring around the dark backdrop";
+
+    setPlainValue (processor, Id::lowOn, 1.0f);
+    const auto on = renderDisplay (display).getPixelAt (probeX, probeY);
+    EXPECT_LT (rendering::channelDistance (on, juce::Colour (0xFF69DDFF)), 3) << "the band colour, a little brighter";
+
+    // The labels and Q tags are drawn in bold, which must still produce ink.
+    const auto image = renderDisplay (display);
+    const auto lowMid = display.bandPoint (1);
+    EXPECT_GT (
+        rendering::inkPixels (
+            image, juce::Rectangle<float> (lowMid.x - 24.0f, lowMid.y + 10.5f, 48.0f, 13.0f).toNearestInt(), 100),
+        5);
+    EXPECT_GT (rendering::inkPixels (
+                   image, juce::Rectangle<float> (lowMid.x - 7.0f, lowMid.y - 6.0f, 14.0f, 12.0f).toNearestInt(), 100),
+               5);
+
+    // The "1k" label under the grid.
+    EXPECT_GT (rendering::inkPixels (image, { 670, 220, 24, 10 }, 70), 5);
+}
+
+TEST (DisplayPixels, CurvePassesThroughItsPointsAtTheProcessorsRate)
+{
+    for (const auto rate : { 44100.0, 32000.0 })
+    {
+        SCOPED_TRACE (rate);
+        RVEQAudioProcessor processor;
+        display_testing::prepare (processor, rate);
+        for (const auto& [id, value] : { std::pair { Id::eqOn, 1.0f },
+                                         { Id::highMidOn, 1.0f },
+                                         { Id::highMidFreq, 9000.0f },
+                                         { Id::highMidGain, 12.0f },
+                                         { Id::highMidQ, 0.5f } })
+            setPlainValue (processor, id, value);
+
+        RVEQDisplay display (processor);
+        const auto image = renderDisplay (display);
+        const auto levels = ResponseCurve::levels (processor.getParameterTree(), rate);
+        const auto otherLevels =
+            ResponseCurve::levels (processor.getParameterTree(), rate == 32000.0 ? 44100.0 : 32000.0);
+
+        // Curve vertices right of the marker (10, 12 and 14 kHz), where the two rates' designs
+        // lie several pixels apart.
+        for (const auto k : { 195, 200, 205 })
+        {
+            const auto x = display.xForFrequency (DisplayGeometry::curveFrequency (k));
+            const auto y = display.yForGain (levels[(size_t) k]);
+            EXPECT_NEAR (brightestRow (image, (int) x), y, 1.5f) << k;
+        }
+
+        EXPECT_GT (std::abs (display.yForGain (levels[205]) - display.yForGain (otherLevels[205])), 4.0f);
+    }
+}
+TEST (DisplayPixels, SizesBelowTheMarginsStillDraw)
+{
+    // Nothing is specified down there, but nothing may break: no plot area, a line of pixels, one pixel.
+    RVEQAudioProcessor processor;
+    setPlainValue (processor, Id::eqOn, 1.0f);
+    setPlainValue (processor, Id::mid1On, 1.0f);
+    RVEQDisplay display (processor);
+    Sine silence { 1000.0, 0.0f };
+    display_testing::feedAndTick (processor, display, silence, 44100.0, 3);
+
+    for (const auto& [w, h] : { std::pair { 28, 22 }, { 20, 10 }, { 300, 1 }, { 1, 1 } })
+    {
+        display.setSize (w, h);
+        const auto image = rendering::render (display);
+        EXPECT_EQ (image.getWidth(), w);
+    }
+}
+} // namespace

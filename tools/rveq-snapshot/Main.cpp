@@ -1,0 +1,449 @@
+// rveq-snapshot: renders the display and a sheet of the look-and-feel's controls into
+// PNG files without a screen, after feeding a test signal through the processor.
+//
+//   rveq-snapshot [--out DIR] [--width W] [--height H] [--scale S] [--rate HZ]
+//                 [--signal pink|silence|sine[:HZ]] [--level DBFS] [--ticks N]
+//                 [--set ID=VALUE ...] [--only display|controls] [--area X,Y,W,H]
+//
+// Parameter values are plain (unnormalised), snapped to the parameter's range. --area
+// renders only that part of each component (in its own pixels), for a closer look with --scale.
+
+#include "display/RVEQDisplay.h"
+#include "look/Fonts.h"
+#include "look/RVEQLookAndFeel.h"
+#include "look/RVEQPalette.h"
+#include "processor/PluginProcessor.h"
+
+#include <iostream>
+#include <map>
+
+namespace
+{
+struct Options
+{
+    juce::File outDirectory = juce::File::getCurrentWorkingDirectory();
+    int width = 1224;
+    int height = 242;
+    float scale = 1.0f;
+    double rate = 48000.0;
+    juce::String signal = "pink";
+    float levelDb = -12.0f;
+    int ticks = 60;
+    std::vector<std::pair<juce::String, float>> settings;
+    juce::String only;
+    juce::Rectangle<int> area;
+};
+
+void printUsage()
+{
+    std::cerr << "usage: rveq-snapshot [--out DIR] [--width W] [--height H] [--scale S] [--rate HZ]\n"
+                 "                     [--signal pink|silence|sine[:HZ]] [--level DBFS] [--ticks N]\n"
+                 "                     [--set ID=VALUE ...] [--only display|controls] [--area X,Y,W,H]\n";
+}
+
+std::optional<Options> parse (const juce::StringArray& args)
+{
+    Options options;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& name = args[i];
+        if (name == "--help" || i + 1 >= args.size())
+            return {};
+
+        const auto value = args[++i];
+
+        if (name == "--out")
+            options.outDirectory = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        else if (name == "--width")
+            options.width = value.getIntValue();
+        else if (name == "--height")
+            options.height = value.getIntValue();
+        else if (name == "--scale")
+            options.scale = value.getFloatValue();
+        else if (name == "--rate")
+            options.rate = value.getDoubleValue();
+        else if (name == "--signal")
+            options.signal = value;
+        else if (name == "--level")
+            options.levelDb = value.getFloatValue();
+        else if (name == "--ticks")
+            options.ticks = value.getIntValue();
+        else if (name == "--only")
+            options.only = value;
+        else if (name == "--area")
+        {
+            const auto numbers = juce::StringArray::fromTokens (value, ",", "");
+            if (numbers.size() != 4)
+                return {};
+            options.area = { numbers[0].getIntValue(), numbers[1].getIntValue(), numbers[2].getIntValue(),
+                             numbers[3].getIntValue() };
+        }
+        else if (name == "--set" && value.containsChar ('='))
+            options.settings.emplace_back (value.upToFirstOccurrenceOf ("=", false, false),
+                                           value.fromFirstOccurrenceOf ("=", false, false).getFloatValue());
+        else
+            return {};
+    }
+
+    if (options.width <= 0 || options.height <= 0 || options.scale <= 0.0f || options.rate <= 0.0 || options.ticks < 0)
+        return {};
+
+    return options;
+}
+
+/** The test signals, the same on both channels. Pink noise is white noise through a
+    fixed set of one-pole filters (about -3 dB per octave), from a fixed seed. */
+class Signal
+{
+public:
+    Signal (const juce::String& kind, float levelDb, double sampleRate)
+        : gain (juce::Decibels::decibelsToGain (levelDb)),
+          rate (sampleRate)
+    {
+        if (kind.startsWith ("sine"))
+        {
+            type = Type::sine;
+            frequency = kind.contains (":") ? kind.fromFirstOccurrenceOf (":", false, false).getDoubleValue() : 1000.0;
+        }
+        else if (kind == "silence")
+            type = Type::silence;
+    }
+
+    void fill (juce::AudioBuffer<float>& buffer)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto value = next() * gain;
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                buffer.setSample (c, i, value);
+        }
+    }
+
+private:
+    enum class Type
+    {
+        pink,
+        sine,
+        silence
+    };
+
+    float next()
+    {
+        if (type == Type::silence)
+            return 0.0f;
+
+        if (type == Type::sine)
+        {
+            const auto value = (float) std::sin (phase);
+            phase = std::fmod (phase + juce::MathConstants<double>::twoPi * frequency / rate,
+                               juce::MathConstants<double>::twoPi);
+            return value;
+        }
+
+        const auto white = random.nextFloat() * 2.0f - 1.0f;
+        b0 = 0.99886f * b0 + white * 0.0555179f;
+        b1 = 0.99332f * b1 + white * 0.0750759f;
+        b2 = 0.96900f * b2 + white * 0.1538520f;
+        b3 = 0.86650f * b3 + white * 0.3104856f;
+        b4 = 0.55000f * b4 + white * 0.5329522f;
+        b5 = -0.7616f * b5 - white * 0.0168980f;
+        const auto pink = b0 + b1 + b2 + b3 + b4 + b5 + b6 + white * 0.5362f;
+        b6 = white * 0.115926f;
+        return pink * 0.2f; // about unit peak
+    }
+
+    Type type = Type::pink;
+    float gain;
+    double rate;
+    double frequency = 1000.0;
+    double phase = 0.0;
+    juce::Random random { 20240607 };
+    float b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
+};
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+    return stream.openedOk() && png.writeImageToStream (image, stream);
+}
+
+/** The component drawn over the editor's panel colour: the display's own background is
+    translucent and is meant to be seen on the panel the editor paints behind it. */
+juce::Image snapshot (juce::Component& component, const Options& options)
+{
+    const auto area =
+        options.area.isEmpty() ? component.getLocalBounds() : options.area.getIntersection (component.getLocalBounds());
+    const auto drawn = component.createComponentSnapshot (area, true, options.scale);
+
+    juce::Image image (juce::Image::RGB, drawn.getWidth(), drawn.getHeight(), false);
+    juce::Graphics g (image);
+    g.fillAll (RVEQPalette::panel);
+    g.drawImageAt (drawn, 0, 0);
+    return image;
+}
+
+//==============================================================================
+/** A switch drawn with given hover and press flags, which a real button only has under a mouse. */
+class SwitchCell final : public juce::Component
+{
+public:
+    SwitchCell (const juce::String& text, bool on, bool highlighted, bool down)
+        : button (text),
+          isHighlighted (highlighted),
+          isDown (down)
+    {
+        button.setToggleState (on, juce::dontSendNotification);
+    }
+
+    void resized() override { button.setSize (getWidth(), getHeight()); }
+
+    void paint (juce::Graphics& g) override { getLookAndFeel().drawToggleButton (g, button, isHighlighted, isDown); }
+
+private:
+    juce::ToggleButton button;
+    bool isHighlighted, isDown;
+};
+
+/** Every control the look-and-feel draws, in the states and sizes the editor uses, with small captions. */
+class ControlSheet final : public juce::Component
+{
+public:
+    ControlSheet()
+    {
+        setLookAndFeel (&lookAndFeel);
+        setSize (910, 410);
+
+        // Knobs: the editor's size (with its text box), smaller ones, and one under 18 px.
+        struct Knob
+        {
+            juce::Rectangle<int> bounds;
+            double position;
+            juce::Colour colour;
+            bool textBox;
+            const char* caption;
+        };
+
+        const Knob knobs[] = {
+            { { 20, 40, 104, 112 }, 0.5, RVEQPalette::accent, true, "104 x 112, 0 dB" },
+            { { 150, 40, 104, 112 }, 1.0, RVEQPalette::bandColours[5], true, "at the end" },
+            { { 280, 40, 104, 112 }, 0.0, RVEQPalette::accent, true, "at the start" },
+            { { 410, 40, 62, 62 }, 0.25, RVEQPalette::accent, false, "62 px" },
+            { { 500, 40, 36, 36 }, 0.75, RVEQPalette::bandColours[4], false, "36 px" },
+            { { 560, 40, 16, 16 }, 0.6, RVEQPalette::bandColours[1], false, "16 px" },
+        };
+
+        for (const auto& k : knobs)
+        {
+            auto& slider = addSlider (k.bounds, k.caption);
+            slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+            slider.setRotaryParameters (juce::MathConstants<float>::pi * 1.25f, juce::MathConstants<float>::pi * 2.75f,
+                                        true);
+            slider.setTextBoxStyle (k.textBox ? juce::Slider::TextBoxBelow : juce::Slider::NoTextBox, false,
+                                    k.textBox ? 74 : 0, k.textBox ? 20 : 0);
+            slider.setRange (-24.0, 24.0, 0.1);
+            slider.setTextValueSuffix (" dB");
+            slider.setValue (-24.0 + 48.0 * k.position, juce::dontSendNotification);
+            slider.setColour (juce::Slider::rotarySliderFillColourId, k.colour);
+            slider.setBounds (k.bounds);
+        }
+
+        // Value boxes in each format, active in their band colour and inactive.
+        struct Box
+        {
+            const char* name;
+            double value;
+            int band;
+            bool active;
+        };
+
+        const Box boxes[] = {
+            { "GAIN", -3.46, 0, true },  { "GAIN", -3.46, 0, false }, { "FREQ", 250.0, 1, true },
+            { "FREQ", 999.6, 1, false }, { "FREQ", 1500.0, 2, true }, { "FREQ", 12345.0, 5, true },
+            { "Q", 0.9, 3, true },       { "Q", 10.0, 4, false },
+        };
+
+        for (int i = 0; i < (int) std::size (boxes); ++i)
+        {
+            const auto& b = boxes[i];
+            const juce::Rectangle<int> bounds (20 + (i % 4) * 150, 190 + (i / 4) * 60, 132, 34);
+            auto& slider = addSlider (bounds, juce::String (b.name) + (b.active ? ", active" : ", inactive"));
+            slider.setName (b.name);
+            slider.setSliderStyle (juce::Slider::LinearBar);
+            slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+            slider.setRange (-30000.0, 30000.0);
+            slider.setValue (b.value, juce::dontSendNotification);
+            slider.setColour (juce::Slider::rotarySliderFillColourId, RVEQPalette::bandColours[(size_t) b.band]);
+            if (b.active)
+                slider.getProperties().set ("bandActive", true);
+            slider.setBounds (bounds);
+        }
+
+        // Switches: indicators and captions, on and off, hovered and pressed.
+        struct Switch
+        {
+            const char* text;
+            bool on, highlighted, down;
+            int width, height;
+            const char* caption;
+        };
+
+        const Switch switches[] = {
+            { "IN", false, false, false, 56, 24, "off" },
+            { "IN", true, false, false, 56, 24, "on" },
+            { "IN", false, true, false, 56, 24, "off, hovered" },
+            { "IN", false, false, true, 56, 24, "off, pressed" },
+            { "IN", true, false, true, 56, 24, "on, pressed" },
+            { "IN", true, true, false, 56, 24, "on, hovered" },
+            { "FILTERS IN", true, false, false, 104, 30, "on" },
+            { "EQ IN", false, false, false, 82, 30, "off" },
+            { "BYPASS", false, true, false, 110, 30, "off, hovered" },
+            { "POLARITY", true, false, true, 104, 34, "on, pressed" },
+        };
+
+        auto x = 20;
+        for (const auto& s : switches)
+        {
+            const juce::Rectangle<int> bounds (x, 340, s.width, s.height);
+            auto* cell = cells.add (new SwitchCell (s.text, s.on, s.highlighted, s.down));
+            addAndMakeVisible (cell);
+            cell->setBounds (bounds);
+            captions.push_back ({ bounds, s.caption });
+            x += s.width + 14;
+        }
+    }
+
+    ~ControlSheet() override { setLookAndFeel (nullptr); }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (RVEQPalette::panel);
+        g.setColour (RVEQPalette::textDim);
+        g.setFont (Fonts::bold (11.0f));
+        g.drawText ("KNOBS", 20, 12, 300, 16, juce::Justification::centredLeft);
+        g.drawText ("VALUE BOXES", 20, 164, 300, 16, juce::Justification::centredLeft);
+        g.drawText ("SWITCHES", 20, 314, 300, 16, juce::Justification::centredLeft);
+
+        g.setFont (Fonts::plain (9.0f));
+        for (const auto& [bounds, text] : captions)
+            g.drawText (text, bounds.getX() - 10, bounds.getBottom() + 2, bounds.getWidth() + 20, 12,
+                        juce::Justification::centred);
+    }
+
+private:
+    juce::Slider& addSlider (juce::Rectangle<int> bounds, const juce::String& caption)
+    {
+        auto* slider = sliders.add (new juce::Slider());
+        addAndMakeVisible (slider);
+        captions.push_back ({ bounds, caption });
+        return *slider;
+    }
+
+    RVEQLookAndFeel lookAndFeel;
+    juce::OwnedArray<juce::Slider> sliders;
+    juce::OwnedArray<SwitchCell> cells;
+    std::vector<std::pair<juce::Rectangle<int>, juce::String>> captions;
+};
+
+//==============================================================================
+int renderDisplay (const Options& options)
+{
+    RVEQAudioProcessor processor;
+
+    for (const auto& [id, value] : options.settings)
+    {
+        auto* parameter = processor.getParameterTree().getParameter (id);
+        if (parameter == nullptr)
+        {
+            std::cerr << "rveq-snapshot: no parameter \"" << id << "\"\n";
+            return 2;
+        }
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    constexpr int blockSize = 512;
+    processor.setRateAndBufferSizeDetails (options.rate, blockSize);
+    processor.prepareToPlay (options.rate, blockSize);
+
+    RVEQDisplay display (processor);
+    display.setSize (options.width, options.height);
+
+    // The host's audio and the display's timer, interleaved as they run: a tick's worth of
+    // blocks, then the tick, which is called directly because no message loop runs here.
+    Signal signal (options.signal, options.levelDb, options.rate);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto samplesPerTick = juce::roundToInt (options.rate * 0.033);
+
+    for (int tick = 0, fed = 0; tick < options.ticks; ++tick)
+    {
+        for (; fed < (tick + 1) * samplesPerTick; fed += blockSize)
+        {
+            signal.fill (buffer);
+            processor.processBlock (buffer, midi);
+        }
+
+        display.timerCallback();
+    }
+
+    const auto file = options.outDirectory.getChildFile ("display.png");
+    if (! writePng (snapshot (display, options), file))
+    {
+        std::cerr << "rveq-snapshot: cannot write " << file.getFullPathName() << "\n";
+        return 1;
+    }
+
+    std::cout << file.getFullPathName() << "\n";
+    return 0;
+}
+
+int renderControls (const Options& options)
+{
+    ControlSheet sheet;
+    const auto file = options.outDirectory.getChildFile ("controls.png");
+
+    if (! writePng (snapshot (sheet, options), file))
+    {
+        std::cerr << "rveq-snapshot: cannot write " << file.getFullPathName() << "\n";
+        return 1;
+    }
+
+    std::cout << file.getFullPathName() << "\n";
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (argv[i]);
+
+    const auto options = parse (args);
+    if (! options.has_value()
+        || (options->only.isNotEmpty() && options->only != "display" && options->only != "controls")
+        || ! (options->signal == "pink" || options->signal == "silence" || options->signal.startsWith ("sine")))
+    {
+        printUsage();
+        return 2;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+
+    if (! options->outDirectory.createDirectory())
+    {
+        std::cerr << "rveq-snapshot: cannot create " << options->outDirectory.getFullPathName() << "\n";
+        return 1;
+    }
+
+    if (options->only != "controls")
+        if (const auto result = renderDisplay (*options); result != 0)
+            return result;
+
+    if (options->only != "display")
+        return renderControls (*options);
+
+    return 0;
+}
