@@ -447,7 +447,7 @@ TEST (SignalPath, EmptyBlocksRepeatInputLevelsAndSilenceOutputLevels)
     EXPECT_NEAR (processor.getParameterTree().getParameter (Id::inputMeter)->getValue(), 0.5f, 1e-4f);
 
     // A block without channels leaves levels, meters and the analyser alone.
-    processor.setAnalyserConsumerActive (true);
+    processor.addAnalyserConsumer();
     process (processor, buffer);
     const auto before = std::make_tuple (
         processor.getInputLevelDb (0), processor.getInputLevelDb (1), processor.getOutputLevelDb (0),
