@@ -132,6 +132,26 @@ TEST (RenderFiles, EachFormatKeepsLengthRateChannelsAndDepth)
     }
 }
 
+TEST (RenderFiles, WavToWavKeepsTheBroadcastTimecode)
+{
+    ScratchFolder scratch;
+    const auto metadata = juce::WavAudioFormat::createBWAVMetadata ("dialogue take 3", "RV-EQ tests", "take3",
+                                                                    juce::Time (2024, 4, 1, 10, 0), 172800000, "");
+    writeAudioFile (scratch.file ("in.wav"), makeSignal (1, 5000), { ".wav", 1, 48000.0, 24 }, metadata);
+
+    for (const auto* name : { "out.wav", "out.flac" })
+    {
+        SCOPED_TRACE (name);
+        const auto run =
+            runInProcess ({ scratch.file ("in.wav").getFullPathName(), scratch.file (name).getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+
+        const auto output = readAudioFile (scratch.file (name));
+        EXPECT_EQ (output.metadata[juce::WavAudioFormat::bwavTimeReference],
+                   juce::String (name) == "out.wav" ? "172800000" : "");
+    }
+}
+
 TEST (RenderFiles, IntegerOutputWithoutDitherIsTheRoundedFloatOutput)
 {
     ScratchFolder scratch;

@@ -55,7 +55,8 @@ juce::AudioBuffer<float> makeSignal (int numChannels, int numSamples, int seed)
     return audio;
 }
 
-void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, const FileSpec& spec)
+void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, const FileSpec& spec,
+                     const juce::StringPairArray& metadata)
 {
     juce::AudioFormatManager manager;
     manager.registerBasicFormats();
@@ -67,7 +68,7 @@ void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& aud
     ASSERT_TRUE (stream->openedOk());
 
     std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (
-        stream.get(), spec.sampleRate, (unsigned int) audio.getNumChannels(), spec.bits, {}, 0));
+        stream.get(), spec.sampleRate, (unsigned int) audio.getNumChannels(), spec.bits, metadata, 0));
     ASSERT_NE (writer, nullptr) << spec.extension << " " << spec.bits;
     stream.release();
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
@@ -93,6 +94,7 @@ AudioFileContents readAudioFile (const juce::File& file)
     contents.bits = (int) reader->bitsPerSample;
     contents.floatingPoint = reader->usesFloatingPointData;
     contents.formatName = reader->getFormatName();
+    contents.metadata = reader->metadataValues;
     return contents;
 }
 

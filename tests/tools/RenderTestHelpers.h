@@ -45,7 +45,8 @@ struct FileSpec
 juce::AudioBuffer<float> makeSignal (int numChannels, int numSamples, int seed = 1);
 
 /** Writes a buffer as an audio file of the given spec with the framework's own writer. */
-void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, const FileSpec& spec);
+void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, const FileSpec& spec,
+                     const juce::StringPairArray& metadata = {});
 
 /** A file read back whole, with what its reader says about it. */
 struct AudioFileContents
@@ -55,6 +56,7 @@ struct AudioFileContents
     int bits = 0;
     bool floatingPoint = false;
     juce::String formatName;
+    juce::StringPairArray metadata;
 };
 
 AudioFileContents readAudioFile (const juce::File& file);

@@ -54,7 +54,7 @@ public:
 
         for (int i = 0; i < numSamples; ++i)
         {
-            auto value = std::nearbyint ((double) source[i] * scale + (dither != nullptr ? dither->next() : 0.0));
+            auto value = roundToNearest ((double) source[i] * scale + (dither != nullptr ? dither->next() : 0.0));
 
             // Outside the integer range, or not a number at all.
             if (! (value >= -scale && value <= scale - 1.0))
@@ -73,6 +73,15 @@ public:
     }
 
     int getBits() const noexcept { return bits; }
+
+    /** Rounds to the nearest integer, ties to even, as std::nearbyint does but
+        without its library call: adding and taking away 1.5 * 2^52 leaves a double
+        no fraction bits. Exact below 2^51; larger values stay large and get clamped. */
+    static double roundToNearest (double value) noexcept
+    {
+        constexpr double magic = 6755399441055744.0;
+        return (value + magic) - magic;
+    }
 
 private:
     int bits;

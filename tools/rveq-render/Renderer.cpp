@@ -10,13 +10,24 @@ namespace Render
 {
 void LevelMeter::add (const float* samples, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto value = samples[i];
-        peak = std::max (peak, std::abs (value));
-        sumOfSquares += (double) value * (double) value;
-    }
+    if (numSamples <= 0)
+        return;
 
+    const auto range = juce::FloatVectorOperations::findMinAndMax (samples, numSamples);
+    peak = std::max ({ peak, -range.getStart(), range.getEnd() });
+
+    // Four running sums, so that each addition need not wait for the one before.
+    double sums[4] {};
+    int i = 0;
+
+    for (; i + 4 <= numSamples; i += 4)
+        for (int lane = 0; lane < 4; ++lane)
+            sums[lane] += (double) samples[i + lane] * (double) samples[i + lane];
+
+    for (; i < numSamples; ++i)
+        sums[0] += (double) samples[i] * (double) samples[i];
+
+    sumOfSquares += (sums[0] + sums[1]) + (sums[2] + sums[3]);
     count += numSamples;
 }
 
