@@ -27,10 +27,13 @@ std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (const juce::String& 
 
         if (formatName == "LV2")
         {
+            // The host's world knows every installed bundle, not only those on the
+            // path given, so ours is picked out by its URI.
             const auto bundleFolder = juce::File (RVEQ_LV2_PATH).getParentDirectory();
             for (const auto& uri :
                  format->searchPathsForPlugins (juce::FileSearchPath (bundleFolder.getFullPathName()), false))
-                format->findAllTypesForFile (types, uri);
+                if (uri == lv2Uri)
+                    format->findAllTypesForFile (types, uri);
         }
         else
         {
