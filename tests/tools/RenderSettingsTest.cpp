@@ -167,13 +167,19 @@ TEST (RenderSettings, OutOfRangeValuesAreClampedWithAWarning)
         const char* argument;
         const char* id;
         double expected;
+        bool warns;
     };
 
     const Case cases[] {
-        { "mid1Gain=30", "mid1Gain", 15.0 },
-        { "highPass=5", "highPass", 20.0 },
-        { "eqOn=2", "eqOn", 1.0 },
-        { "lowPass=1e9", "lowPass", 22000.0 },
+        { "mid1Gain=30", "mid1Gain", 15.0, true },
+        { "highPass=5", "highPass", 20.0, true },
+        { "eqOn=2", "eqOn", 1.0, true },
+        { "lowPass=1e9", "lowPass", 22000.0, true },
+        // In range, though not exactly a float: no warning.
+        { "lowMidQ=0.9", "lowMidQ", 0.9, false },
+        { "mid2Gain=-14.9", "mid2Gain", -14.9, false },
+        { "lowMidQ=0.2", "lowMidQ", 0.2, false },
+        { "mid1Q=12", "mid1Q", 12.0, false },
     };
 
     for (const auto& c : cases)
@@ -183,8 +189,9 @@ TEST (RenderSettings, OutOfRangeValuesAreClampedWithAWarning)
         const auto run =
             runInProcess ({ "--set", c.argument, "--save-state", scratch.file ("s.xml").getFullPathName() });
         ASSERT_EQ (run.exitCode, 0) << run.err;
-        EXPECT_NE (run.err.find ("warning: " + std::string (c.argument) + " is outside"), std::string::npos) << run.err;
-        EXPECT_EQ (valuesInState (scratch.file ("s.xml"))[c.id], c.expected);
+        EXPECT_EQ (run.err.find ("warning: " + std::string (c.argument) + " is outside") != std::string::npos, c.warns)
+            << run.err;
+        EXPECT_NEAR (valuesInState (scratch.file ("s.xml"))[c.id], c.expected, 1e-6);
     }
 }
 

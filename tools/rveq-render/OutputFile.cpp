@@ -78,6 +78,13 @@ juce::Result AtomicOutputFile::commit()
                                        + " failed: " + status.getErrorMessage());
     }
 
+    // A replaced file keeps the permissions its owner gave it.
+    struct stat previous
+    {
+    };
+    if (stat (destination.getFullPathName().toRawUTF8(), &previous) == 0)
+        chmod (temporary.getFullPathName().toRawUTF8(), previous.st_mode & 07777);
+
     if (std::rename (temporary.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) != 0)
         return juce::Result::fail ("cannot replace " + destination.getFullPathName() + ": "
                                    + juce::String (strerror (errno)));

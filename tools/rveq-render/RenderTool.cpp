@@ -53,6 +53,7 @@ void flushWarnings (juce::StringArray& warnings, std::ostream& err)
     warnings.clear();
 }
 
+/** One invocation: the settings in their order, then the render, then the saved state. */
 class Run
 {
 public:

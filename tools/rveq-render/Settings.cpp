@@ -57,7 +57,7 @@ void checkStateDocument (const juce::XmlElement& root, const juce::String& sourc
             continue;
         }
 
-        const auto value = child->getDoubleAttribute ("value", definition->defaultValue);
+        const auto value = (float) child->getDoubleAttribute ("value", definition->defaultValue);
 
         if (definition->kind != ParameterKind::meter && (value < definition->minimum || value > definition->maximum))
             warnings.add (source + " sets " + id + " to " + child->getStringAttribute ("value") + ", outside "
@@ -216,9 +216,11 @@ juce::Result applyParameterValue (RVEQAudioProcessor& processor, const juce::Str
             id + "=" + text + ": \"" + text + "\" is not a number"
             + (definition->kind == ParameterKind::toggle ? " (switches take 0 or 1, on or off)" : ""));
 
-    const auto clamped = (float) juce::jlimit ((double) definition->minimum, (double) definition->maximum, *value);
+    // Compared as the parameter stores it, so a typed 0.2 is not below a stored 0.2f.
+    const auto typed = (float) *value;
+    const auto clamped = juce::jlimit (definition->minimum, definition->maximum, typed);
 
-    if (clamped != *value)
+    if (clamped != typed)
         warnings.add (id + "=" + text + " is outside " + describeRange (*definition) + "; using "
                       + withUnit (clamped, *definition));
 
