@@ -83,7 +83,7 @@ TEST (RenderFiles, EachFormatKeepsLengthRateChannelsAndDepth)
 {
     struct Case
     {
-        FileSpec input;
+        FileLayout input;
         const char* outputName;
         const char* bitsOption; // nullptr keeps the input's
         int expectedBits;

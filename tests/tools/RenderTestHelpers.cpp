@@ -55,21 +55,21 @@ juce::AudioBuffer<float> makeSignal (int numChannels, int numSamples, int seed)
     return audio;
 }
 
-void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, const FileSpec& spec,
+void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, const FileLayout& layout,
                      const juce::StringPairArray& metadata)
 {
     juce::AudioFormatManager manager;
     manager.registerBasicFormats();
-    auto* format = manager.findFormatForFileExtension (spec.extension);
-    ASSERT_NE (format, nullptr) << spec.extension;
+    auto* format = manager.findFormatForFileExtension (layout.extension);
+    ASSERT_NE (format, nullptr) << layout.extension;
 
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream> (file);
     ASSERT_TRUE (stream->openedOk());
 
     std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (
-        stream.get(), spec.sampleRate, (unsigned int) audio.getNumChannels(), spec.bits, metadata, 0));
-    ASSERT_NE (writer, nullptr) << spec.extension << " " << spec.bits;
+        stream.get(), layout.sampleRate, (unsigned int) audio.getNumChannels(), layout.bits, metadata, 0));
+    ASSERT_NE (writer, nullptr) << layout.extension << " " << layout.bits;
     stream.release();
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
 }

@@ -32,7 +32,7 @@ private:
 };
 
 /** What a test file holds and how it is stored. */
-struct FileSpec
+struct FileLayout
 {
     juce::String extension = ".wav";
     int numChannels = 2;
@@ -44,8 +44,8 @@ struct FileSpec
 /** Noise with a few tones in it, deterministic for a seed, peaking around -6 dBFS. */
 juce::AudioBuffer<float> makeSignal (int numChannels, int numSamples, int seed = 1);
 
-/** Writes a buffer as an audio file of the given spec with the framework's own writer. */
-void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, const FileSpec& spec,
+/** Writes a buffer as an audio file in the given layout with the framework's own writer. */
+void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, const FileLayout& layout,
                      const juce::StringPairArray& metadata = {});
 
 /** A file read back whole, with what its reader says about it. */
