@@ -22,10 +22,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define RVEQ_VECTOR_CHAIN 1
 #define RVEQ_ALWAYS_INLINE inline __attribute__ ((always_inline))
+#define RVEQ_LAMBDA_INLINE __attribute__ ((always_inline))
 #else
 #define RVEQ_VECTOR_CHAIN 0
 #endif
@@ -81,6 +83,73 @@ RVEQ_ALWAYS_INLINE float mixTowards (float mix, float target) noexcept
 }
 
 #if RVEQ_VECTOR_CHAIN
+typedef float Floats __attribute__ ((vector_size (16)));
+typedef std::int32_t FloatBits __attribute__ ((vector_size (16)));
+typedef double Doubles __attribute__ ((vector_size (32)));
+
+/** The larger of a running peak and a magnitude; a NaN magnitude leaves the peak alone, as std::max does. */
+RVEQ_ALWAYS_INLINE Floats peakOf (Floats peak, Floats samples) noexcept
+{
+    const auto magnitude = (Floats) ((FloatBits) samples & 0x7fffffff);
+    return peak < magnitude ? magnitude : peak;
+}
+
+RVEQ_ALWAYS_INLINE float largest (Floats peaks, float peak) noexcept
+{
+    for (int lane = 0; lane < 4; ++lane)
+        peak = std::max (peak, peaks[lane]);
+    return peak;
+}
+
+/** out = in times factor, in double, and the peak of |in|, four samples at a time. */
+RVEQ_ALWAYS_INLINE void widen (const float* in, double* out, int count, double factor, float& peak) noexcept
+{
+    Floats peaks {};
+    auto i = 0;
+
+    for (; i + 4 <= count; i += 4)
+    {
+        Floats samples;
+        __builtin_memcpy (&samples, in + i, sizeof (samples));
+        peaks = peakOf (peaks, samples);
+        const auto wide = __builtin_convertvector(samples, Doubles) * factor;
+        __builtin_memcpy (out + i, &wide, sizeof (wide));
+    }
+
+    peak = largest (peaks, peak);
+
+    for (; i < count; ++i)
+    {
+        peak = std::max (peak, std::abs (in[i]));
+        out[i] = in[i] * factor;
+    }
+}
+
+/** out = in times factor, rounded to float, and the peak of |out|, four samples at a time. */
+RVEQ_ALWAYS_INLINE void narrow (const double* in, float* out, int count, double factor, float& peak) noexcept
+{
+    Floats peaks {};
+    auto i = 0;
+
+    for (; i + 4 <= count; i += 4)
+    {
+        Doubles wide;
+        __builtin_memcpy (&wide, in + i, sizeof (wide));
+        const auto samples = __builtin_convertvector(wide * factor, Floats);
+        peaks = peakOf (peaks, samples);
+        __builtin_memcpy (out + i, &samples, sizeof (samples));
+    }
+
+    peak = largest (peaks, peak);
+
+    for (; i < count; ++i)
+    {
+        const auto written = (float) (in[i] * factor);
+        out[i] = written;
+        peak = std::max (peak, std::abs (written));
+    }
+}
+
 template <int width>
 struct Vector;
 
@@ -98,6 +167,20 @@ struct Vector<4>
     typedef std::int64_t mask __attribute__ ((vector_size (32)));
 };
 
+/** Calls f (0), f (1) ... f (count - 1) with compile-time indices, so that arrays
+    indexed by them can live in registers. */
+template <std::size_t count, typename Function, std::size_t... index>
+RVEQ_ALWAYS_INLINE void unrolledImpl (Function&& f, std::index_sequence<index...>) noexcept
+{
+    (f (std::integral_constant<std::size_t, index> {}), ...);
+}
+
+template <std::size_t count, typename Function>
+RVEQ_ALWAYS_INLINE void unrolled (Function&& f) noexcept
+{
+    unrolledImpl<count> (f, std::make_index_sequence<count> {});
+}
+
 /** The chain for a given register width, channel count and number of sections per lane. */
 template <int width, int numChannels, int steps, bool glide, bool gainsMove>
 struct Chain
@@ -105,23 +188,27 @@ struct Chain
     using V = typename Vector<width>::type;
     using M = typename Vector<width>::mask;
 
-    static constexpr int skew = 2;
+    static constexpr int skew = 2;                 // a lane takes what the lane before it made two steps ago
     static constexpr int lag = (width - 1) * skew; // steps until the last lane sees the first sample
     static constexpr auto numSteps = (std::size_t) steps;
     static constexpr auto chains = (std::size_t) numChannels;
-    static constexpr auto slots = (std::size_t) skew;
 
-    // Snapping can only happen within this many steps of a check, so the checks run once per stretch.
-    static constexpr int stretch = 16;
+    // Samples go in and out in stretches of this many steps. The coefficients of
+    // a stretch are glided first, all lanes at once, and the snap test is left
+    // out of a stretch in which no coefficient can reach its target.
+    static constexpr int stretch = 32;
+    static constexpr int snapCheckSteps = 8;
+    static constexpr auto stretchSize = (std::size_t) stretch;
 
-    V b[numSteps][5];
+    V b[numSteps][5]; // in use, at the end of the last stretch
     V target[numSteps][5];
     M glidingLanes[numSteps];
     bool anyGliding[numSteps];
-    M padding[numSteps]; // lanes whose group has run out of sections: they pass x through
+    bool guarded[numSteps]; // a lane that does not glide would move if it were glided: mask it
+    M padding[numSteps];    // lanes whose group has run out of sections: they pass x through
     bool padded[numSteps];
     V z1[chains][numSteps], z2[chains][numSteps];
-    V carried[chains][slots] {}; // what each lane made one and two steps ago
+    V previous[chains] {}, beforePrevious[chains] {}; // what each lane made one and two steps ago
 
     // The gains as seen where samples enter and where they leave: each side
     // moves once per sample it handles, so both end the run equally far on.
@@ -129,6 +216,19 @@ struct Chain
     double inputFactor, outputFactor;
 
     static RVEQ_ALWAYS_INLINE int sectionOf (int lane, int step) noexcept { return lane * steps + step; }
+
+    static RVEQ_ALWAYS_INLINE V magnitude (V v) noexcept { return (V) ((M) v & 0x7fffffffffffffffLL); }
+
+    /** Which lanes hold samples of the block at step t: the edges of a run are partly empty. */
+    static RVEQ_ALWAYS_INLINE M lanesInUse (int t, int length) noexcept
+    {
+        M inUse;
+        for (int lane = 0; lane < width; ++lane)
+            inUse[lane] = t - lane * skew >= 0 && t - lane * skew < length ? -1 : 0;
+        return inUse;
+    }
+
+    static RVEQ_ALWAYS_INLINE bool isEdge (int t, int length) noexcept { return t < lag || t >= length; }
 
     RVEQ_ALWAYS_INLINE void load (const Job& job) noexcept
     {
@@ -138,6 +238,7 @@ struct Chain
         {
             padded[s] = false;
             anyGliding[s] = false;
+            guarded[s] = false;
 
             for (int lane = 0; lane < width; ++lane)
             {
@@ -145,20 +246,23 @@ struct Chain
                 const auto real = p < job.numSections;
                 const auto* now = real ? job.coefficients[p] : identity;
                 const auto* heading = real ? job.targets[p] : identity;
+                const auto glides = real && job.gliding[p];
 
                 for (std::size_t j = 0; j < 5; ++j)
                 {
                     b[s][j][lane] = now[j];
                     target[s][j][lane] = heading[j];
+
+                    // A glide step leaves a coefficient that equals its target alone.
+                    guarded[s] = guarded[s] || (! glides && now[j] != heading[j]);
                 }
 
-                const auto glides = real && job.gliding[p];
                 glidingLanes[s][lane] = glides ? -1 : 0;
                 anyGliding[s] = anyGliding[s] || glides;
                 padding[s][lane] = real ? 0 : -1;
                 padded[s] = padded[s] || ! real;
 
-                for (std::size_t c = 0; c < (std::size_t) numChannels; ++c)
+                for (std::size_t c = 0; c < chains; ++c)
                 {
                     z1[c][s][lane] = real ? job.state[c][p][0] : 0.0;
                     z2[c][s][lane] = real ? job.state[c][p][1] : 0.0;
@@ -187,7 +291,7 @@ struct Chain
                 for (std::size_t j = 0; j < 5; ++j)
                     job.coefficients[p][j] = b[s][j][lane];
 
-                for (std::size_t c = 0; c < (std::size_t) numChannels; ++c)
+                for (std::size_t c = 0; c < chains; ++c)
                 {
                     job.state[c][p][0] = z1[c][s][lane];
                     job.state[c][p][1] = z2[c][s][lane];
@@ -201,7 +305,46 @@ struct Chain
         job.mix = mix;
     }
 
-    /** Lane 0 takes the fresh sample, every later lane what the lane before it made `skew` steps ago. */
+    /** For each register of coefficients: whether one of its gliding lanes may
+        reach its snap distance within `length` steps (at most snapCheckSteps),
+        so that the snap test is needed. Far enough away, or already there, it is not. */
+    RVEQ_ALWAYS_INLINE void findSnaps (int length, bool (&mayArrive)[numSteps][5]) const noexcept
+    {
+        // 0.99^length with a margin for rounding, which moves a step by far less
+        // than 1e-12 of the coefficient.
+        static constexpr double shrink[snapCheckSteps + 1] { 0.999,
+                                                             0.999 * 0.99,
+                                                             0.999 * 0.9801,
+                                                             0.999 * 0.970299,
+                                                             0.999 * 0.96059601,
+                                                             0.999 * 0.9509900499,
+                                                             0.999 * 0.941480149401,
+                                                             0.999 * 0.93206534790699,
+                                                             0.999 * 0.9227446944279201 };
+        const auto factor = shrink[length];
+        const auto threshold = 1.0e-5 + length * 1.0e-12;
+
+        for (std::size_t s = 0; s < numSteps; ++s)
+        {
+            for (std::size_t j = 0; j < 5; ++j)
+            {
+                mayArrive[s][j] = false;
+
+                if (! anyGliding[s])
+                    continue;
+
+                const auto gap = magnitude (target[s][j] - b[s][j]);
+                const auto size = magnitude (b[s][j]);
+                const M safe = (gap == 0.0) | ((gap * factor > threshold * (1.0 + size)) & (size < 1.0e6));
+                const M unsafe = glidingLanes[s] & ~safe;
+
+                for (int lane = 0; lane < width; ++lane)
+                    mayArrive[s][j] = mayArrive[s][j] || unsafe[lane] != 0;
+            }
+        }
+    }
+
+    /** Lane 0 takes the fresh sample, every later lane what the lane before it made two steps ago. */
     static RVEQ_ALWAYS_INLINE V arrange (double fresh, V earlier) noexcept
     {
         V x;
@@ -214,198 +357,241 @@ struct Chain
         return x;
     }
 
-    /** True when no gliding coefficient can reach its snap distance within `length`
-        steps, so the snap test can be left out: far enough away, or already there. */
-    RVEQ_ALWAYS_INLINE bool cannotSnapWithin (int length) const noexcept
-    {
-        // 0.99^length with a margin for rounding, which moves a step by far less
-        // than 1e-12 of the coefficient.
-        const auto shrink = std::pow (0.99, length) * 0.999;
-        const V threshold = V {} + (1.0e-5 + length * 1.0e-12);
-
-        for (std::size_t s = 0; s < numSteps; ++s)
-        {
-            if (! anyGliding[s])
-                continue;
-
-            for (std::size_t j = 0; j < 5; ++j)
-            {
-                const auto gap = target[s][j] - b[s][j];
-                const auto magnitude = gap < 0.0 ? -gap : gap;
-                const auto size = b[s][j] < 0.0 ? -b[s][j] : b[s][j];
-                const M safe = (magnitude == 0.0) | ((magnitude * shrink > threshold * (1.0 + size)) & (size < 1.0e6));
-
-                for (int lane = 0; lane < width; ++lane)
-                    if (glidingLanes[s][lane] != 0 && safe[lane] == 0)
-                        return false;
-            }
-        }
-
-        return true;
-    }
-
-    /** One glide step for every gliding coefficient of the lanes that move. */
-    template <bool snapTest, bool edge>
-    RVEQ_ALWAYS_INLINE void glideCoefficients (M moving) noexcept
-    {
-        for (std::size_t s = 0; s < numSteps; ++s)
-        {
-            if (! anyGliding[s])
-                continue;
-
-            const auto lanes = edge ? (glidingLanes[s] & moving) : glidingLanes[s];
-
-            for (std::size_t j = 0; j < 5; ++j)
-            {
-                const auto now = b[s][j];
-                auto next = now + (target[s][j] - now) * 0.01;
-
-                if constexpr (snapTest)
-                {
-                    const auto gap = target[s][j] - next;
-                    const auto distance = gap < 0.0 ? -gap : gap;
-                    next = ((distance < 1.0e-5) | (next == now)) ? target[s][j] : next;
-                }
-
-                b[s][j] = lanes ? next : now;
-            }
-        }
-    }
-
-    /** One step of every section of one channel; where `moving` is clear, the delay values stay. */
+    /** Steps [from, to) of the stretch that starts at base: each glides the
+        coefficients one step, then runs every section of every channel. */
     template <bool edge>
-    RVEQ_ALWAYS_INLINE V runSections (std::size_t c, V x, M moving) noexcept
+    RVEQ_ALWAYS_INLINE void runSteps (int from, int to, int base, int length, const double (*fresh)[stretchSize],
+                                      double (*made)[stretchSize]) noexcept
     {
-        for (std::size_t s = 0; s < numSteps; ++s)
+        bool mayArrive[numSteps][5];
+        if constexpr (glide)
         {
-            auto y = b[s][0] * x + z1[c][s];
-            const auto nextZ1 = b[s][1] * x - b[s][3] * y + z2[c][s];
-            const auto nextZ2 = b[s][2] * x - b[s][4] * y;
-
-            if constexpr (edge)
-            {
-                z1[c][s] = moving ? nextZ1 : z1[c][s];
-                z2[c][s] = moving ? nextZ2 : z2[c][s];
-            }
+            if (edge)
+                for (auto& row : mayArrive)
+                    for (auto& flag : row)
+                        flag = true;
             else
-            {
-                z1[c][s] = nextZ1;
-                z2[c][s] = nextZ2;
-            }
-
-            if (padded[s])
-                y = padding[s] ? x : y;
-
-            x = y;
+                findSnaps (to - from, mayArrive);
         }
 
-        return x;
-    }
+        V state1[chains][numSteps], state2[chains][numSteps], last[chains], beforeLast[chains];
+        V now[glide ? numSteps : 1][5];
 
-    template <bool edge, bool snapTest>
-    RVEQ_ALWAYS_INLINE void step (Job& job, int t, int length) noexcept
-    {
-        M moving {};
+        unrolled<chains> ([&] (auto c) RVEQ_LAMBDA_INLINE {
+            unrolled<numSteps> ([&] (auto s) RVEQ_LAMBDA_INLINE {
+                state1[c][s] = z1[c][s];
+                state2[c][s] = z2[c][s];
+            });
 
-        if constexpr (edge)
-            for (int lane = 0; lane < width; ++lane)
-                moving[lane] = t - lane * skew >= 0 && t - lane * skew < length ? -1 : 0;
+            last[c] = previous[c];
+            beforeLast[c] = beforePrevious[c];
+        });
 
         if constexpr (glide)
-            glideCoefficients<snapTest, edge> (moving);
+            unrolled<numSteps> ([&] (auto s) RVEQ_LAMBDA_INLINE {
+                unrolled<5> ([&] (auto j) RVEQ_LAMBDA_INLINE { now[s][j] = b[s][j]; });
+            });
 
-        const auto fresh = ! edge || t < length;
+        for (int t = from; t < to; ++t)
+        {
+            const auto index = (std::size_t) (t - base);
+            M inUse {};
+            if constexpr (edge)
+                inUse = lanesInUse (t, length);
 
+            if constexpr (glide)
+            {
+                unrolled<numSteps> ([&] (auto s) RVEQ_LAMBDA_INLINE {
+                    if (! anyGliding[s])
+                        return;
+
+                    const auto masked = edge || guarded[s];
+                    const auto lanes = glidingLanes[s] & inUse;
+
+                    unrolled<5> ([&] (auto j) RVEQ_LAMBDA_INLINE {
+                        const auto current = now[s][j];
+                        auto next = current + (target[s][j] - current) * 0.01;
+
+                        if (mayArrive[s][j])
+                        {
+                            const auto near = magnitude (target[s][j] - next) < 1.0e-5;
+                            next = (near | (next == current)) ? target[s][j] : next;
+                        }
+
+                        if (masked)
+                            next = (edge ? lanes : glidingLanes[s]) ? next : current;
+
+                        now[s][j] = next;
+                    });
+                });
+            }
+
+            unrolled<chains> ([&] (auto c) RVEQ_LAMBDA_INLINE {
+                auto x = arrange (edge && t >= length ? 0.0 : fresh[c][index], beforeLast[c]);
+
+                unrolled<numSteps> ([&] (auto s) RVEQ_LAMBDA_INLINE {
+                    const auto* co = glide ? now[glide ? s : 0] : b[s];
+                    auto y = co[0] * x + state1[c][s];
+                    const auto nextZ1 = co[1] * x - co[3] * y + state2[c][s];
+                    const auto nextZ2 = co[2] * x - co[4] * y;
+
+                    if constexpr (edge)
+                    {
+                        state1[c][s] = inUse ? nextZ1 : state1[c][s];
+                        state2[c][s] = inUse ? nextZ2 : state2[c][s];
+                    }
+                    else
+                    {
+                        state1[c][s] = nextZ1;
+                        state2[c][s] = nextZ2;
+                    }
+
+                    if (padded[s])
+                        y = padding[s] ? x : y;
+
+                    x = y;
+                });
+
+                beforeLast[c] = last[c];
+                last[c] = x;
+                made[c][index] = x[width - 1];
+            });
+        }
+
+        unrolled<chains> ([&] (auto c) RVEQ_LAMBDA_INLINE {
+            unrolled<numSteps> ([&] (auto s) RVEQ_LAMBDA_INLINE {
+                z1[c][s] = state1[c][s];
+                z2[c][s] = state2[c][s];
+            });
+
+            previous[c] = last[c];
+            beforePrevious[c] = beforeLast[c];
+        });
+
+        if constexpr (glide)
+            unrolled<numSteps> ([&] (auto s) RVEQ_LAMBDA_INLINE {
+                unrolled<5> ([&] (auto j) RVEQ_LAMBDA_INLINE { b[s][j] = now[s][j]; });
+            });
+    }
+
+    /** Steps [from, to), edges and middle apart; the snap test only where a coefficient may snap. */
+    RVEQ_ALWAYS_INLINE void runStretch (int from, int to, int length, const double (*fresh)[stretchSize],
+                                        double (*made)[stretchSize]) noexcept
+    {
+        const auto middleStart = std::max (from, std::min (lag, to));
+        const auto middleEnd = std::max (middleStart, std::min (to, length));
+
+        runSteps<true> (from, middleStart, from, length, fresh, made);
+
+        // With a glide, the snap test is decided afresh every few steps, register by register.
+        const auto part = glide ? snapCheckSteps : stretch;
+        for (int t = middleStart; t < middleEnd; t += part)
+            runSteps<false> (t, std::min (middleEnd, t + part), from, length, fresh, made);
+
+        runSteps<true> (middleEnd, to, from, length, fresh, made);
+    }
+
+    /** The fresh samples [from, to) times the input factor, and the input peak. */
+    RVEQ_ALWAYS_INLINE void takeInput (Job& job, int from, int to, double (*fresh)[stretchSize]) noexcept
+    {
         if constexpr (gainsMove)
         {
-            if (fresh)
+            for (int i = from; i < to; ++i)
             {
                 inputGain = glideTowards (inputGain, job.inputGainTarget);
                 polarity = glideTowards (polarity, job.polarityTarget);
                 inputFactor = (double) (polarity * inputGain);
-            }
-        }
 
-        const auto done = t - lag;
-        const auto emits = ! edge || (done >= 0 && done < length);
-
-        if constexpr (gainsMove)
-        {
-            if (emits)
-            {
-                outputGain = glideTowards (outputGain, job.outputGainTarget);
-                mix = mixTowards (mix, job.mixTarget);
-                outputFactor = (double) outputGain;
-            }
-        }
-
-        for (std::size_t c = 0; c < (std::size_t) numChannels; ++c)
-        {
-            double x = 0.0;
-
-            if (fresh)
-            {
-                const auto raw = job.input[c][job.start + t];
-                job.inputPeak = std::max (job.inputPeak, std::abs (raw));
-                x = raw * inputFactor;
-            }
-
-            auto& slot = carried[c][t % skew];
-            const auto y = runSections<edge> (c, arrange (x, slot), moving);
-            slot = y;
-
-            if (! emits)
-                continue;
-
-            const auto index = job.start + done;
-            auto wide = y[width - 1] * outputFactor;
-
-            if (mix < 1.0f)
-            {
-                // In place, the raw sample is still there: nothing writes it before this.
-                const auto raw = job.input[c][index];
-                wide = mix <= 0.0f ? (double) raw : (wide - raw) * (double) mix + raw;
-            }
-
-            const auto written = (float) wide;
-            job.output[c][index] = written;
-            job.channelOutputPeak[c] = std::max (job.channelOutputPeak[c], std::abs (written));
-        }
-    }
-
-    template <bool edge>
-    RVEQ_ALWAYS_INLINE void run (Job& job, int from, int to, int length) noexcept
-    {
-        if constexpr (glide)
-        {
-            for (int t = from; t < to;)
-            {
-                const auto end = std::min (to, t + stretch);
-
-                if (cannotSnapWithin (end - t))
-                    for (; t < end; ++t)
-                        step<edge, false> (job, t, length);
-                else
-                    for (; t < end; ++t)
-                        step<edge, true> (job, t, length);
+                for (std::size_t c = 0; c < chains; ++c)
+                {
+                    const auto raw = job.input[c][job.start + i];
+                    job.inputPeak = std::max (job.inputPeak, std::abs (raw));
+                    fresh[c][(std::size_t) (i - from)] = raw * inputFactor;
+                }
             }
         }
         else
         {
-            for (int t = from; t < to; ++t)
-                step<edge, false> (job, t, length);
+            for (std::size_t c = 0; c < chains; ++c)
+                widen (job.input[c] + job.start + from, fresh[c], to - from, inputFactor, job.inputPeak);
+        }
+    }
+
+    /** The results of steps [from, to) that are finished samples, written out with the output gain. */
+    RVEQ_ALWAYS_INLINE void giveOutput (Job& job, int from, int to, int length,
+                                        const double (*made)[stretchSize]) noexcept
+    {
+        const auto first = std::max (from, lag);
+        const auto last = std::min (to, length + lag);
+
+        if (first >= last)
+            return;
+
+        for (std::size_t c = 0; c < chains; ++c)
+        {
+            const auto* results = made[c] + (first - from);
+            auto* out = job.output[c] + job.start + first - lag;
+
+            if (! gainsMove && mix >= 1.0f)
+            {
+                narrow (results, out, last - first, outputFactor, job.channelOutputPeak[c]);
+                continue;
+            }
+
+            // The gains gliding or the bypass crossfading: sample by sample.
+            auto outputNow = outputGain;
+            auto mixNow = mix;
+
+            for (int i = 0; i < last - first; ++i)
+            {
+                if constexpr (gainsMove)
+                {
+                    outputNow = glideTowards (outputNow, job.outputGainTarget);
+                    mixNow = mixTowards (mixNow, job.mixTarget);
+                }
+
+                auto wide = results[i] * (double) outputNow;
+
+                if (mixNow < 1.0f)
+                {
+                    // In place, the raw sample is still there: nothing writes it before this.
+                    const auto raw = job.input[c][job.start + first - lag + i];
+                    wide = mixNow <= 0.0f ? (double) raw : (wide - raw) * (double) mixNow + raw;
+                }
+
+                const auto written = (float) wide;
+                out[i] = written;
+                job.channelOutputPeak[c] = std::max (job.channelOutputPeak[c], std::abs (written));
+            }
+
+            if (c + 1 == chains)
+            {
+                outputGain = outputNow;
+                mix = mixNow;
+                outputFactor = (double) outputGain;
+            }
         }
     }
 
     RVEQ_ALWAYS_INLINE void process (Job& job) noexcept
     {
+        double fresh[chains][stretchSize];
+        double made[chains][stretchSize];
+
         load (job);
         const auto length = job.end - job.start;
-        const auto fill = std::min (lag, length);
 
-        run<true> (job, 0, fill, length);
-        run<false> (job, fill, length, length);
-        run<true> (job, std::max (fill, length), length + lag, length);
+        for (int base = 0; base < length + lag; base += stretch)
+        {
+            const auto to = std::min (base + stretch, length + lag);
+
+            if (base < length)
+                takeInput (job, base, std::min (to, length), fresh);
+
+            runStretch (base, to, length, fresh, made);
+
+            giveOutput (job, base, to, length, made);
+        }
 
         store (job);
     }

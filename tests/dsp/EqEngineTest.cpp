@@ -64,7 +64,7 @@ std::vector<EqEngine::InstructionSet> supportedInstructionSets()
 {
     std::vector<EqEngine::InstructionSet> sets;
     for (const auto set :
-         { EqEngine::InstructionSet::scalar, EqEngine::InstructionSet::sse2, EqEngine::InstructionSet::avx })
+         { EqEngine::InstructionSet::scalar, EqEngine::InstructionSet::sse2, EqEngine::InstructionSet::avx2 })
         if (set <= EqEngine::bestInstructionSet())
             sets.push_back (set);
     return sets;
@@ -72,7 +72,7 @@ std::vector<EqEngine::InstructionSet> supportedInstructionSets()
 
 const char* nameOf (EqEngine::InstructionSet set)
 {
-    return set == EqEngine::InstructionSet::avx ? "avx" : set == EqEngine::InstructionSet::sse2 ? "sse2" : "scalar";
+    return set == EqEngine::InstructionSet::avx2 ? "avx2" : set == EqEngine::InstructionSet::sse2 ? "sse2" : "scalar";
 }
 
 int countSignChanges (const std::vector<float>& samples)
