@@ -322,7 +322,7 @@ struct Chain
                                                              0.999 * 0.93206534790699,
                                                              0.999 * 0.9227446944279201 };
         const auto factor = shrink[length];
-        const auto threshold = 1.0e-5 + length * 1.0e-12;
+        const auto margin = length * 1.0e-12;
 
         for (std::size_t s = 0; s < numSteps; ++s)
         {
@@ -335,7 +335,7 @@ struct Chain
 
                 const auto gap = magnitude (target[s][j] - b[s][j]);
                 const auto size = magnitude (b[s][j]);
-                const M safe = (gap == 0.0) | ((gap * factor > threshold * (1.0 + size)) & (size < 1.0e6));
+                const M safe = (gap == 0.0) | ((gap * factor > 1.0e-5 + margin * (1.0 + size)) & (size < 1.0e6));
                 const M unsafe = glidingLanes[s] & ~safe;
 
                 for (int lane = 0; lane < width; ++lane)
