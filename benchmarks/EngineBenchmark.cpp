@@ -237,13 +237,12 @@ void perBlockParts (benchmark::State& state, int part)
             case 0: // the host's automation of six band gains
                 automate (*processor, scenario, block++);
                 break;
-            case 1: // reading the parameters and designing the sections
+            case 1: // reading the parameters and designing the six moving bands
+                automate (*processor, scenario, block++);
                 processor->buildSnapshot (snapshot);
                 break;
-            default: // the meters' two parameter lookups and writes
-                for (const auto* id : { Id::inputMeter, Id::outputMeter })
-                    if (auto* meter = processor->getParameterTree().getParameter (id))
-                        meter->setValue (0.5f);
+            default: // the check every changed snapshot gets, on its way into the engine
+                benchmark::DoNotOptimize (snapshotHash (snapshot));
                 break;
         }
 
@@ -304,8 +303,8 @@ int main (int argc, char** argv)
     }
 
     benchmark::RegisterBenchmark ("perBlock/automate six band gains", perBlockParts, 0);
-    benchmark::RegisterBenchmark ("perBlock/buildSnapshot", perBlockParts, 1);
-    benchmark::RegisterBenchmark ("perBlock/meter writes by ID", perBlockParts, 2);
+    benchmark::RegisterBenchmark ("perBlock/automate six band gains and buildSnapshot", perBlockParts, 1);
+    benchmark::RegisterBenchmark ("perBlock/snapshotHash", perBlockParts, 2);
 
     benchmark::Initialize (&argc, argv);
     RatioReporter reporter;
