@@ -307,9 +307,11 @@ struct Chain
 
     /** For each register of coefficients: whether one of its gliding lanes may
         reach its snap distance within `length` steps (at most snapCheckSteps),
-        so that the snap test is needed. Far enough away, or already there, it is not. */
-    RVEQ_ALWAYS_INLINE void findSnaps (int length, bool (&mayArrive)[numSteps][5]) const noexcept
+        so that the snap test is needed. Far enough away, or already there, it is
+        not. True when any register needs it. */
+    RVEQ_ALWAYS_INLINE bool findSnaps (int length, bool (&mayArrive)[numSteps][5]) const noexcept
     {
+        auto any = false;
         // 0.99^length with a margin for rounding, which moves a step by far less
         // than 1e-12 of the coefficient.
         static constexpr double shrink[snapCheckSteps + 1] { 0.999,
@@ -340,8 +342,12 @@ struct Chain
 
                 for (int lane = 0; lane < width; ++lane)
                     mayArrive[s][j] = mayArrive[s][j] || unsafe[lane] != 0;
+
+                any = any || mayArrive[s][j];
             }
         }
+
+        return any;
     }
 
     /** Lane 0 takes the fresh sample, every later lane what the lane before it made two steps ago. */
@@ -359,21 +365,10 @@ struct Chain
 
     /** Steps [from, to) of the stretch that starts at base: each glides the
         coefficients one step, then runs every section of every channel. */
-    template <bool edge>
+    template <bool edge, bool testSnaps>
     RVEQ_ALWAYS_INLINE void runSteps (int from, int to, int base, int length, const double (*fresh)[stretchSize],
-                                      double (*made)[stretchSize]) noexcept
+                                      double (*made)[stretchSize], const bool (&mayArrive)[numSteps][5]) noexcept
     {
-        bool mayArrive[numSteps][5];
-        if constexpr (glide)
-        {
-            if (edge)
-                for (auto& row : mayArrive)
-                    for (auto& flag : row)
-                        flag = true;
-            else
-                findSnaps (to - from, mayArrive);
-        }
-
         V state1[chains][numSteps], state2[chains][numSteps], last[chains], beforeLast[chains];
         V now[glide ? numSteps : 1][5];
 
@@ -412,7 +407,7 @@ struct Chain
                         const auto current = now[s][j];
                         auto next = current + (target[s][j] - current) * 0.01;
 
-                        if (mayArrive[s][j])
+                        if (testSnaps && mayArrive[s][j])
                         {
                             const auto near = magnitude (target[s][j] - next) < 1.0e-5;
                             next = (near | (next == current)) ? target[s][j] : next;
@@ -481,14 +476,30 @@ struct Chain
         const auto middleStart = std::max (from, std::min (lag, to));
         const auto middleEnd = std::max (middleStart, std::min (to, length));
 
-        runSteps<true> (from, middleStart, from, length, fresh, made);
+        bool mayArrive[numSteps][5];
+        for (auto& row : mayArrive)
+            for (auto& flag : row)
+                flag = true;
+
+        runSteps<true, glide> (from, middleStart, from, length, fresh, made, mayArrive);
 
         // With a glide, the snap test is decided afresh every few steps, register by register.
         const auto part = glide ? snapCheckSteps : stretch;
         for (int t = middleStart; t < middleEnd; t += part)
-            runSteps<false> (t, std::min (middleEnd, t + part), from, length, fresh, made);
+        {
+            const auto end = std::min (middleEnd, t + part);
 
-        runSteps<true> (middleEnd, to, from, length, fresh, made);
+            if (glide && findSnaps (end - t, mayArrive))
+                runSteps<false, true> (t, end, from, length, fresh, made, mayArrive);
+            else
+                runSteps<false, false> (t, end, from, length, fresh, made, mayArrive);
+        }
+
+        for (auto& row : mayArrive)
+            for (auto& flag : row)
+                flag = true;
+
+        runSteps<true, glide> (middleEnd, to, from, length, fresh, made, mayArrive);
     }
 
     /** The fresh samples [from, to) times the input factor, and the input peak. */
