@@ -19,6 +19,7 @@
 // registers, the default build two-lane SSE2 ones.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -43,11 +44,15 @@ struct Job
     int start, end; // samples [start, end) of the block
     int numChannels;
 
-    int numSections;           // active sections, packed in chain order: 1 to 8
-    double coefficients[8][5]; // per packed section, in use: b0, b1, b2, a1, a2
-    double targets[8][5];
-    bool gliding[8];
-    double state[2][8][2]; // per channel and packed section: z1, z2
+    // The engine's own arrays, by section index, read at the start and written at the end.
+    using Coefficients = std::array<std::array<double, 5>, 8>;
+    Coefficients* coefficients; // in use: b0, b1, b2, a1, a2
+    const Coefficients* targets;
+    std::array<std::array<std::array<double, 2>, 8>, 2>* state; // per channel and section: z1, z2
+
+    int numSections; // active sections, 1 to 8
+    int sections[8]; // their indices, in chain order
+    bool gliding[8]; // by packed position
 
     // The smoothed gains and where they are heading, as the engine keeps them.
     float inputGain, inputGainTarget;
@@ -244,8 +249,9 @@ struct Chain
             {
                 const auto p = sectionOf (lane, (int) s);
                 const auto real = p < job.numSections;
-                const auto* now = real ? job.coefficients[p] : identity;
-                const auto* heading = real ? job.targets[p] : identity;
+                const auto k = real ? (std::size_t) job.sections[p] : 0;
+                const auto* now = real ? (*job.coefficients)[k].data() : identity;
+                const auto* heading = real ? (*job.targets)[k].data() : identity;
                 const auto glides = real && job.gliding[p];
 
                 for (std::size_t j = 0; j < 5; ++j)
@@ -264,8 +270,8 @@ struct Chain
 
                 for (std::size_t c = 0; c < chains; ++c)
                 {
-                    z1[c][s][lane] = real ? job.state[c][p][0] : 0.0;
-                    z2[c][s][lane] = real ? job.state[c][p][1] : 0.0;
+                    z1[c][s][lane] = real ? (*job.state)[c][k][0] : 0.0;
+                    z2[c][s][lane] = real ? (*job.state)[c][k][1] : 0.0;
                 }
             }
         }
@@ -288,13 +294,16 @@ struct Chain
                 if (p >= job.numSections)
                     continue;
 
-                for (std::size_t j = 0; j < 5; ++j)
-                    job.coefficients[p][j] = b[s][j][lane];
+                const auto k = (std::size_t) job.sections[p];
+
+                if (glide)
+                    for (std::size_t j = 0; j < 5; ++j)
+                        (*job.coefficients)[k][j] = b[s][j][lane];
 
                 for (std::size_t c = 0; c < chains; ++c)
                 {
-                    job.state[c][p][0] = z1[c][s][lane];
-                    job.state[c][p][1] = z2[c][s][lane];
+                    (*job.state)[c][k][0] = z1[c][s][lane];
+                    (*job.state)[c][k][1] = z2[c][s][lane];
                 }
             }
         }

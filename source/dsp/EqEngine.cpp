@@ -397,22 +397,16 @@ bool EqEngine::processOnVectors (const float* const* input, float* const* output
     job.end = end;
     job.numChannels = numChannels;
 
-    int sections[numSections] {};
-    auto& count = job.numSections;
-    count = 0;
+    job.coefficients = &current;
+    job.targets = &targets.coefficients;
+    job.state = &state;
+    job.numSections = 0;
 
     for (auto mask = activeMask; mask != 0; mask &= mask - 1)
-        sections[count++] = lowestBit (mask);
-
-    for (int p = 0; p < count; ++p)
     {
-        const auto k = (size_t) sections[p];
-        std::copy (current[k].begin(), current[k].end(), job.coefficients[p]);
-        std::copy (targets.coefficients[k].begin(), targets.coefficients[k].end(), job.targets[p]);
-        job.gliding[p] = (glideMask & (1u << k)) != 0;
-
-        for (size_t c = 0; c < (size_t) numChannels; ++c)
-            std::copy (state[c][k].begin(), state[c][k].end(), job.state[c][p]);
+        const auto k = lowestBit (mask);
+        job.gliding[job.numSections] = (glideMask & (1u << k)) != 0;
+        job.sections[job.numSections++] = k;
     }
 
     job.inputGain = inputGainNow;
@@ -432,18 +426,10 @@ bool EqEngine::processOnVectors (const float* const* input, float* const* output
     else
         runOnSse2 (job);
 
-    for (int p = 0; p < count; ++p)
-    {
-        const auto k = (size_t) sections[p];
-        std::copy (job.coefficients[p], job.coefficients[p] + EqSnapshot::numCoefficients, current[k].begin());
-
-        // A glide that has arrived has snapped every coefficient onto its target.
-        if (job.gliding[p] && current[k] == targets.coefficients[k])
+    // A glide that has arrived has snapped every coefficient onto its target.
+    for (int p = 0; p < job.numSections; ++p)
+        if (const auto k = (size_t) job.sections[p]; job.gliding[p] && current[k] == targets.coefficients[k])
             glideMask &= ~(1u << k);
-
-        for (size_t c = 0; c < (size_t) numChannels; ++c)
-            std::copy (job.state[c][p], job.state[c][p] + 2, state[c][k].begin());
-    }
 
     inputGainNow = job.inputGain;
     outputGainNow = job.outputGain;
