@@ -227,10 +227,13 @@ struct Chain
     /** Which lanes hold samples of the block at step t: the edges of a run are partly empty. */
     static RVEQ_ALWAYS_INLINE M lanesInUse (int t, int length) noexcept
     {
-        M inUse;
+        M lag;
         for (int lane = 0; lane < width; ++lane)
-            inUse[lane] = t - lane * skew >= 0 && t - lane * skew < length ? -1 : 0;
-        return inUse;
+            lag[lane] = lane * skew;
+
+        // Lane g works on sample t - g * skew.
+        const auto sample = (M {} + t) - lag;
+        return (sample >= 0) & (sample < length);
     }
 
     static RVEQ_ALWAYS_INLINE bool isEdge (int t, int length) noexcept { return t < lag || t >= length; }
