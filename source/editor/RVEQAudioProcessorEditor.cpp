@@ -272,18 +272,23 @@ void RVEQAudioProcessorEditor::drawBackground (juce::Graphics& g) const
 {
     const auto width = getWidth();
     const auto height = getHeight();
+    const juce::ColourGradient gradient (EditorPainting::windowTop, 0.0f, 0.0f, RVEQPalette::background, 0.0f,
+                                         (float) height, false);
+    const auto scanLine = RVEQPalette::white.withAlpha ((juce::uint8) 6);
 
-    g.setGradientFill (juce::ColourGradient (EditorPainting::windowTop, 0.0f, 0.0f, RVEQPalette::background, 0.0f,
-                                             (float) height, false));
-    g.fillAll();
+    // The gradient is vertical, so each row is one colour: filled row by row it costs a fraction
+    // of the software renderer's per-pixel gradient fill over the whole window. Scan lines, every
+    // 4 window pixels at any size, are blended into their rows. On a display that scales by a
+    // fraction a row covers device pixels partly; each row then reaches into the next, which
+    // paints over it, so a device pixel only ever mixes two neighbouring rows.
+    const auto rowHeight = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f ? 1 : 2;
 
-    // Scan lines stay 4 window pixels apart at every size.
-    if (width <= 0)
-        return;
-
-    g.setColour (RVEQPalette::white.withAlpha ((juce::uint8) 6));
-    for (int y = 0; y < height; y += 4)
-        g.drawHorizontalLine (y, 0.0f, (float) width);
+    for (int y = 0; y < height; ++y)
+    {
+        const auto colour = gradient.getColourAtPosition ((double) y / (double) height);
+        g.setColour (y % 4 == 0 ? colour.overlaidWith (scanLine) : colour);
+        g.fillRect (0, y, width, rowHeight);
+    }
 }
 
 void RVEQAudioProcessorEditor::drawHeader (juce::Graphics& g) const
