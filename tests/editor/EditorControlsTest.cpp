@@ -1,4 +1,5 @@
 #include "EditorTestHelpers.h"
+#include "look/RVEQPalette.h"
 
 #include <cmath>
 #include <functional>
@@ -165,6 +166,31 @@ TEST_F (EditorTest, WheelDoubleClickAndTypedValueSwitchOnToo)
 
         for (const auto* id : { path.section, path.own, path.edited })
             setPlainValue (processor, id, 0.0f);
+    }
+}
+
+TEST_F (EditorTest, APlainClickOnAValueBoxKeepsItsValue)
+{
+    // Near the box's left end, where a track would put its minimum.
+    auto& box = *controls.bandGain[2];
+    const juce::Point<float> nearLeft (4.0f, box.getHeight() / 2.0f);
+    box.mouseDown (mouse::at (box, nearLeft));
+    box.mouseUp (mouse::at (box, nearLeft, {}));
+
+    EXPECT_EQ (plainValue (processor, Id::mid1Gain), 0.0f);
+    EXPECT_EQ (box.getValue(), 0.0);
+}
+
+TEST_F (EditorTest, KnobTextBoxesTakeTheLookAndFeelsColours)
+{
+    // Made before the knob joined the editor, a text box would keep the default look's colours.
+    for (auto* knob : { controls.inputGain, controls.outputGain, controls.lowCut, controls.highCut })
+    {
+        const auto* box = textBoxOf (*knob);
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->findColour (juce::Label::outlineColourId), RVEQPalette::outline.withAlpha (0.38f));
+        EXPECT_EQ (box->findColour (juce::Label::backgroundColourId), RVEQPalette::background.withAlpha (0.72f));
+        EXPECT_EQ (box->findColour (juce::Label::textColourId), RVEQPalette::text);
     }
 }
 
