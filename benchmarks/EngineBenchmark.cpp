@@ -222,6 +222,35 @@ void processorBlock (benchmark::State& state, const Scenario& scenario)
     reportPerFrame (state, scenario.blockSize);
 }
 
+/** The per-block work around the engine, one part at a time, in nanoseconds per block. */
+void perBlockParts (benchmark::State& state, int part)
+{
+    const Scenario scenario { "parts", 2, 64, true, 6 };
+    auto processor = makeProcessor (scenario);
+    std::int64_t block = 0;
+    EqSnapshot snapshot;
+
+    for (auto _ : state)
+    {
+        switch (part)
+        {
+            case 0: // the host's automation of six band gains
+                automate (*processor, scenario, block++);
+                break;
+            case 1: // reading the parameters and designing the six moving bands
+                automate (*processor, scenario, block++);
+                processor->buildSnapshot (snapshot);
+                break;
+            default: // the check every changed snapshot gets, on its way into the engine
+                benchmark::DoNotOptimize (snapshotHash (snapshot));
+                break;
+        }
+
+        benchmark::DoNotOptimize (snapshot);
+        benchmark::ClobberMemory();
+    }
+}
+
 /** Keeps each benchmark's time per frame so that the ratios can be printed. */
 class RatioReporter final : public benchmark::ConsoleReporter
 {
@@ -229,9 +258,15 @@ public:
     void ReportRuns (const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns (runs);
+        // With --benchmark_repetitions, the median stands for the benchmark.
         for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+        {
+            const auto usable = (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                                || (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median");
+
+            if (usable && run.counters.count ("per_frame") > 0)
                 nanosecondsPerFrame[run.run_name.function_name] = run.counters.at ("per_frame").value * 1.0e9;
+        }
     }
 
     std::map<std::string, double> nanosecondsPerFrame;
@@ -273,6 +308,10 @@ int main (int argc, char** argv)
         }
     }
 
+    benchmark::RegisterBenchmark ("perBlock/automate six band gains", perBlockParts, 0);
+    benchmark::RegisterBenchmark ("perBlock/automate six band gains and buildSnapshot", perBlockParts, 1);
+    benchmark::RegisterBenchmark ("perBlock/snapshotHash", perBlockParts, 2);
+
     benchmark::Initialize (&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
@@ -294,7 +333,7 @@ int main (int argc, char** argv)
                 std::printf ("    %-28s %6.2f  %7.2f  %8.3f\n", (std::string ("on the ") + name + " path").c_str(),
                              slower, cascade, slower / cascade);
     }
-    std::printf ("(the engine takes its %s path on this machine)\n", best == Set::avx    ? "AVX"
+    std::printf ("(the engine takes its %s path on this machine)\n", best == Set::avx2    ? "AVX"
                                                                      : best == Set::sse2 ? "SSE2"
                                                                                          : "scalar");
 

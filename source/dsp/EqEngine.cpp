@@ -1,6 +1,6 @@
 #include "EqEngine.h"
 
-#include "SettledChain.h"
+#include "ChainKernel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -219,17 +219,25 @@ void EqEngine::process (const float* const* input, float* const* output, int num
     outputPeak = 0.0f;
     channelOutputPeak = {};
 
-    // Once everything has reached its target it stays there for the rest of
-    // the block, because targets change only between blocks.
-    for (int i = 0; i < numSamples; ++i)
-    {
-        if (isSettled())
-        {
-            processSettled (input, output, channels, i, numSamples);
-            break;
-        }
-
+    // A fading section needs bookkeeping per sample; fades only ever end within a block.
+    auto i = 0;
+    for (; i < numSamples && fadeMask != 0; ++i)
         processSample (input, output, channels, i);
+
+    if (i < numSamples && ! processOnVectors (input, output, channels, i, numSamples))
+    {
+        // Once everything has reached its target it stays there for the rest of
+        // the block, because targets change only between blocks.
+        for (; i < numSamples; ++i)
+        {
+            if (isSettled())
+            {
+                processSettled (input, output, channels, i, numSamples);
+                break;
+            }
+
+            processSample (input, output, channels, i);
+        }
     }
 
     clearStateThatIsNotFinite (channels);
@@ -338,20 +346,14 @@ void EqEngine::runSectionPass (double* values, int numChannels) noexcept
 namespace
 {
 #if RVEQ_VECTOR_CHAIN
-void runSettledSse2 (settled_chain::Job& job, int numChannels) noexcept
+void runOnSse2 (chain_kernel::Job& job) noexcept
 {
-    if (numChannels == 2)
-        settled_chain::runChain<2, 2> (job);
-    else
-        settled_chain::runChain<2, 1> (job);
+    chain_kernel::run<2> (job);
 }
 
-__attribute__ ((target ("avx"))) void runSettledAvx (settled_chain::Job& job, int numChannels) noexcept
+__attribute__ ((target ("avx2"))) void runOnAvx2 (chain_kernel::Job& job) noexcept
 {
-    if (numChannels == 2)
-        settled_chain::runChain<4, 2> (job);
-    else
-        settled_chain::runChain<4, 1> (job);
+    chain_kernel::run<4> (job);
 }
 #endif
 
@@ -359,7 +361,7 @@ EqEngine::InstructionSet detectInstructionSet() noexcept
 {
 #if RVEQ_VECTOR_CHAIN
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx") ? EqEngine::InstructionSet::avx : EqEngine::InstructionSet::sse2;
+    return __builtin_cpu_supports ("avx2") ? EqEngine::InstructionSet::avx2 : EqEngine::InstructionSet::sse2;
 #else
     return EqEngine::InstructionSet::scalar;
 #endif
@@ -381,6 +383,77 @@ bool EqEngine::useInstructionSet (InstructionSet set) noexcept
     return true;
 }
 
+bool EqEngine::processOnVectors (const float* const* input, float* const* output, int numChannels, int start,
+                                 int end) noexcept
+{
+#if RVEQ_VECTOR_CHAIN
+    if (activeMask == 0 || fadeMask != 0 || instructionSet == InstructionSet::scalar)
+        return false;
+
+    chain_kernel::Job job;
+    job.input = input;
+    job.output = output;
+    job.start = start;
+    job.end = end;
+    job.numChannels = numChannels;
+
+    job.coefficients = &current;
+    job.targets = &targets.coefficients;
+    job.state = &state;
+    job.numSections = 0;
+
+    for (auto mask = activeMask; mask != 0; mask &= mask - 1)
+    {
+        const auto k = lowestBit (mask);
+        job.gliding[job.numSections] = (glideMask & (1u << k)) != 0;
+        job.sections[job.numSections++] = k;
+    }
+
+    job.inputGain = inputGainNow;
+    job.inputGainTarget = targets.inputGain;
+    job.outputGain = outputGainNow;
+    job.outputGainTarget = targets.outputGain;
+    job.polarity = polarityNow;
+    job.polarityTarget = targets.phase != 0 ? -1.0f : 1.0f;
+    job.mix = mix;
+    job.mixTarget = targets.bypass != 0 ? 0.0f : 1.0f;
+    job.inputPeak = inputPeak;
+    job.channelOutputPeak[0] = channelOutputPeak[0];
+    job.channelOutputPeak[1] = channelOutputPeak[1];
+
+    if (instructionSet == InstructionSet::avx2)
+        runOnAvx2 (job);
+    else
+        runOnSse2 (job);
+
+    // A glide that has arrived has snapped every coefficient onto its target.
+    for (int p = 0; p < job.numSections; ++p)
+        if (const auto k = (size_t) job.sections[p]; job.gliding[p] && current[k] == targets.coefficients[k])
+            glideMask &= ~(1u << k);
+
+    inputGainNow = job.inputGain;
+    outputGainNow = job.outputGain;
+    polarityNow = job.polarity;
+    mix = job.mix;
+    inputPeak = job.inputPeak;
+
+    for (size_t c = 0; c < (size_t) numChannels; ++c)
+    {
+        channelOutputPeak[c] = job.channelOutputPeak[c];
+        outputPeak = std::max (outputPeak, channelOutputPeak[c]);
+    }
+
+    return true;
+#else
+    (void) input;
+    (void) output;
+    (void) numChannels;
+    (void) start;
+    (void) end;
+    return false;
+#endif
+}
+
 void EqEngine::processSettled (const float* const* input, float* const* output, int numChannels, int start,
                                int end) noexcept
 {
@@ -389,52 +462,6 @@ void EqEngine::processSettled (const float* const* input, float* const* output, 
 
     for (auto mask = activeMask; mask != 0; mask &= mask - 1)
         sections[count++] = lowestBit (mask);
-
-#if RVEQ_VECTOR_CHAIN
-    if (count > 0 && instructionSet != InstructionSet::scalar)
-    {
-        settled_chain::Job job;
-        job.input = input;
-        job.output = output;
-        job.start = start;
-        job.end = end;
-        job.numSections = count;
-
-        for (int p = 0; p < count; ++p)
-        {
-            const auto k = (size_t) sections[p];
-            std::copy (current[k].begin(), current[k].end(), job.coefficients[p]);
-
-            for (size_t c = 0; c < (size_t) numChannels; ++c)
-                std::copy (state[c][k].begin(), state[c][k].end(), job.state[c][p]);
-        }
-
-        job.inputFactor = (double) (polarityNow * inputGainNow);
-        job.outputFactor = (double) outputGainNow;
-        job.bypassed = mix < 1.0f;
-        job.inputPeak = inputPeak;
-        job.channelOutputPeak[0] = channelOutputPeak[0];
-        job.channelOutputPeak[1] = channelOutputPeak[1];
-
-        if (instructionSet == InstructionSet::avx)
-            runSettledAvx (job, numChannels);
-        else
-            runSettledSse2 (job, numChannels);
-
-        for (int p = 0; p < count; ++p)
-            for (size_t c = 0; c < (size_t) numChannels; ++c)
-                std::copy (job.state[c][p], job.state[c][p] + 2, state[c][(size_t) sections[p]].begin());
-
-        inputPeak = job.inputPeak;
-        for (size_t c = 0; c < (size_t) numChannels; ++c)
-        {
-            channelOutputPeak[c] = job.channelOutputPeak[c];
-            outputPeak = std::max (outputPeak, channelOutputPeak[c]);
-        }
-
-        return;
-    }
-#endif
 
     if (numChannels == 2)
     {

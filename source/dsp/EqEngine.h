@@ -23,14 +23,13 @@ public:
 
     EqEngine() noexcept { reset(); }
 
-    /** The code paths for settled blocks, in order of preference. Every path
-        gives bit-identical results; the fastest one this processor runs is
-        chosen at construction. */
+    /** The code paths, in order of preference. Every path gives bit-identical
+        results; the fastest one this processor runs is chosen at construction. */
     enum class InstructionSet
     {
         scalar,
         sse2,
-        avx
+        avx2
     };
 
     /** The fastest path this processor and build support. */
@@ -74,6 +73,8 @@ private:
     void clearStateThatIsNotFinite (int numChannels) noexcept;
     void processSample (const float* const* input, float* const* output, int numChannels, int index) noexcept;
     void runSectionPass (double* values, int numChannels) noexcept;
+    bool processOnVectors (const float* const* input, float* const* output, int numChannels, int start,
+                           int end) noexcept;
     void processSettled (const float* const* input, float* const* output, int numChannels, int start, int end) noexcept;
 
     template <std::size_t numChannels, int numActive>

@@ -10,16 +10,15 @@ namespace
 {
 using Makers = juce::dsp::IIR::ArrayCoefficients<double>;
 
-float usableValue (const juce::AudioProcessorValueTreeState& parameters, const char* id) noexcept
+float usableValue (const juce::AudioProcessorValueTreeState& parameters, int row) noexcept
 {
-    const auto index = ParameterTable::indexOf (id);
-    const auto fallback = index >= 0 ? ParameterTable::entries[(size_t) index].defaultValue : 0.0f;
+    const auto& definition = ParameterTable::entries[(size_t) row];
 
-    if (const auto* value = parameters.getRawParameterValue (id))
+    if (const auto* value = parameters.getRawParameterValue (definition.id))
         if (const auto plain = value->load(); std::isfinite (plain))
             return plain;
 
-    return fallback;
+    return definition.defaultValue;
 }
 
 /** The same division the framework's coefficient objects do, so the numbers are bit-identical. */
@@ -60,7 +59,7 @@ Coefficients designSection (int section, double sampleRate, float frequency, flo
 
 SectionInputs readSectionInputs (const juce::AudioProcessorValueTreeState& parameters, int section) noexcept
 {
-    return sectionInputs (section, [&parameters] (const char* id) { return usableValue (parameters, id); });
+    return sectionInputs (section, [&parameters] (int row) { return usableValue (parameters, row); });
 }
 
 Coefficients designSectionFromParameters (const juce::AudioProcessorValueTreeState& parameters, int section,

@@ -38,21 +38,48 @@ struct SectionInputs
     float gainFactor; // linear; 1 for the cuts
 };
 
-/** A section's design inputs from the plain values that plainValue (id) gives. */
-template <typename PlainValueById>
-SectionInputs sectionInputs (int section, PlainValueById&& plainValue) noexcept
+/** Where a section's design inputs sit in the parameter table; -1 where it has none. */
+struct SectionSources
 {
+    int frequency, q, gain;
+};
+
+constexpr SectionSources sourcesOf (int section)
+{
+    using ParameterTable::indexOf;
+
     if (section == EqSnapshot::lowCut)
-        return { plainValue (ParameterIds::highPass), 0.0f, 1.0f };
+        return { indexOf (ParameterIds::highPass), -1, -1 };
 
     if (section == EqSnapshot::highCut)
-        return { plainValue (ParameterIds::lowPass), 0.0f, 1.0f };
+        return { indexOf (ParameterIds::lowPass), -1, -1 };
 
     const auto band = (size_t) (section - EqSnapshot::firstBand);
     const auto* qId = ParameterIds::bandQ[band];
+    return { indexOf (ParameterIds::bandFreq[band]), qId != nullptr ? indexOf (qId) : -1,
+             indexOf (ParameterIds::bandGain[band]) };
+}
 
-    return { plainValue (ParameterIds::bandFreq[band]), qId != nullptr ? plainValue (qId) : shelfQ,
-             decibelsToGain (plainValue (ParameterIds::bandGain[band])) };
+inline constexpr std::array<SectionSources, EqSnapshot::numSections> sectionSources {
+    sourcesOf (0), sourcesOf (1), sourcesOf (2), sourcesOf (3),
+    sourcesOf (4), sourcesOf (5), sourcesOf (6), sourcesOf (7),
+};
+
+/** A section's design inputs from the plain values that plainValueAt (row) gives
+    for rows of the parameter table. */
+template <typename PlainValueAt>
+SectionInputs sectionInputs (int section, PlainValueAt&& plainValueAt) noexcept
+{
+    const auto& sources = sectionSources[(size_t) section];
+    const auto isCut = section < EqSnapshot::firstBand;
+
+    return { plainValueAt (sources.frequency), sources.q >= 0 ? plainValueAt (sources.q) : (isCut ? 0.0f : shelfQ),
+             sources.gain >= 0 ? decibelsToGain (plainValueAt (sources.gain)) : 1.0f };
+}
+
+inline bool operator== (const SectionInputs& a, const SectionInputs& b) noexcept
+{
+    return a.frequency == b.frequency && a.q == b.q && a.gainFactor == b.gainFactor;
 }
 
 /** Reads a section's design inputs by parameter ID. A value that is not a

@@ -64,7 +64,13 @@ RVEQAudioProcessor::RVEQAudioProcessor()
     settingsDirty = true;
 
     for (size_t i = 0; i < lastUsableValues.size(); ++i)
+    {
         lastUsableValues[i] = ParameterTable::entries[i].defaultValue;
+        controlValues[i] = parameters.getRawParameterValue (ParameterTable::entries[i].id);
+    }
+
+    inputMeter = parameters.getParameter (ParameterIds::inputMeter);
+    outputMeter = parameters.getParameter (ParameterIds::outputMeter);
 }
 
 RVEQAudioProcessor::~RVEQAudioProcessor()
@@ -123,8 +129,8 @@ void RVEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     engine.process (buffer.getArrayOfReadPointers(), buffer.getArrayOfWritePointers(), numChannels, numSamples);
 
     publishLevels (numChannels, numSamples);
-    setMeter (ParameterIds::inputMeter, engine.getInputPeak());
-    setMeter (ParameterIds::outputMeter, engine.getOutputPeak());
+    setMeter (inputMeter, engine.getInputPeak());
+    setMeter (outputMeter, engine.getOutputPeak());
 }
 
 void RVEQAudioProcessor::buildSnapshot (EqSnapshot& target) noexcept
@@ -134,42 +140,56 @@ void RVEQAudioProcessor::buildSnapshot (EqSnapshot& target) noexcept
     const auto rate = std::max (preparedSampleRate, 1.0);
     const auto limit = FilterDesign::frequencyLimit (rate);
 
-    auto isOn = [this] (const char* id) {
-        const auto* value = parameters.getRawParameterValue (id);
-        return value != nullptr && value->load() >= 0.5f ? 1 : 0;
-    };
+    // A host can set a parameter to NaN or infinity, and the range lets NaN through:
+    // a gain, frequency or Q keeps its last finite value.
+    std::array<float, ParameterTable::numControls> raw {};
+    for (size_t i = 0; i < raw.size(); ++i)
+    {
+        raw[i] = controlValues[i] != nullptr ? controlValues[i]->load() : 0.0f;
 
-    // A host can set a parameter to NaN or infinity, and the range lets NaN through.
-    auto usableValue = [this] (const char* id) {
-        auto& lastUsable = lastUsableValues[(size_t) ParameterTable::indexOf (id)];
+        if (std::isfinite (raw[i]))
+            lastUsableValues[i] = raw[i];
+    }
 
-        if (const auto* value = parameters.getRawParameterValue (id))
-            if (const auto plain = value->load(); std::isfinite (plain))
-                lastUsable = plain;
+    using ParameterTable::indexOf;
+    namespace Id = ParameterIds;
+    auto isOn = [&raw] (int row) { return raw[(size_t) row] >= 0.5f ? 1 : 0; };
+    auto usableValueAt = [this] (int row) { return lastUsableValues[(size_t) row]; };
 
-        return lastUsable;
-    };
+    static constexpr int bandOnRows[] { indexOf (Id::lowOn),  indexOf (Id::lowMidOn),  indexOf (Id::mid1On),
+                                        indexOf (Id::mid2On), indexOf (Id::highMidOn), indexOf (Id::highOn) };
 
     target.tag = EqSnapshot::validTag;
-    target.bypass = isOn (ParameterIds::bypass);
-    target.phase = isOn (ParameterIds::phase);
-    target.filtersOn = isOn (ParameterIds::filtersOn);
-    target.highPassOn = isOn (ParameterIds::highPassOn);
-    target.lowPassOn = isOn (ParameterIds::lowPassOn);
-    target.eqOn = isOn (ParameterIds::eqOn);
+    target.bypass = isOn (indexOf (Id::bypass));
+    target.phase = isOn (indexOf (Id::phase));
+    target.filtersOn = isOn (indexOf (Id::filtersOn));
+    target.highPassOn = isOn (indexOf (Id::highPassOn));
+    target.lowPassOn = isOn (indexOf (Id::lowPassOn));
+    target.eqOn = isOn (indexOf (Id::eqOn));
 
     for (size_t band = 0; band < target.bandOn.size(); ++band)
-        target.bandOn[band] = isOn (ParameterIds::bandOn[band]);
+        target.bandOn[band] = isOn (bandOnRows[band]);
 
-    target.inputGain = FilterDesign::decibelsToGain (usableValue (ParameterIds::inputGain));
-    target.outputGain = FilterDesign::decibelsToGain (usableValue (ParameterIds::outputGain));
+    static constexpr int inputGainRow = indexOf (Id::inputGain), outputGainRow = indexOf (Id::outputGain);
+    target.inputGain = FilterDesign::decibelsToGain (usableValueAt (inputGainRow));
+    target.outputGain = FilterDesign::decibelsToGain (usableValueAt (outputGainRow));
 
     // Every section is designed, switched on or not, so switching one on never waits for a design.
     for (int section = 0; section < EqSnapshot::numSections; ++section)
     {
-        const auto inputs = FilterDesign::sectionInputs (section, usableValue);
-        target.coefficients[(size_t) section] = FilterDesign::designSection (
-            section, rate, std::min (limit, inputs.frequency), inputs.q, inputs.gainFactor);
+        auto inputs = FilterDesign::sectionInputs (section, usableValueAt);
+        inputs.frequency = std::min (limit, inputs.frequency);
+        auto& design = designs[(size_t) section];
+
+        if (! (design.inputs == inputs) || design.sampleRate != rate)
+        {
+            design.coefficients =
+                FilterDesign::designSection (section, rate, inputs.frequency, inputs.q, inputs.gainFactor);
+            design.inputs = inputs;
+            design.sampleRate = rate;
+        }
+
+        target.coefficients[(size_t) section] = design.coefficients;
     }
 
     target.hash = snapshotHash (target);
@@ -239,10 +259,10 @@ void RVEQAudioProcessor::publishLevels (int numChannels, int numSamples) noexcep
     }
 }
 
-void RVEQAudioProcessor::setMeter (const char* id, float peak) noexcept
+void RVEQAudioProcessor::setMeter (juce::RangedAudioParameter* meter, float peak) noexcept
 {
     // Written without notifying the host, which polls meters itself.
-    if (auto* meter = parameters.getParameter (id))
+    if (meter != nullptr)
         meter->setValue (juce::jlimit (0.0f, 1.0f, peak));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FilterDesign.h"
 #include "Parameters.h"
 #include "dsp/EqEngine.h"
 #include "dsp/EqSnapshot.h"
@@ -108,7 +109,7 @@ private:
     static BusesProperties createBuses();
     void feedAnalyser (const juce::AudioBuffer<float>& buffer, int numChannels, const EqSnapshot& settings) noexcept;
     void publishLevels (int numChannels, int numSamples) noexcept;
-    void setMeter (const char* id, float peak) noexcept;
+    static void setMeter (juce::RangedAudioParameter* meter, float peak) noexcept;
 
     juce::AudioProcessorValueTreeState parameters;
 
@@ -148,6 +149,23 @@ private:
 
     // The last finite value buildSnapshot saw for each control, in table order. Audio thread only.
     std::array<float, ParameterTable::numControls> lastUsableValues {};
+
+    // Each control's value and the two fed meters, looked up by ID once at
+    // construction: the tree's parameters live as long as it does, and a lookup
+    // by string in every block costs more than the filters at small blocks.
+    std::array<std::atomic<float>*, ParameterTable::numControls> controlValues {};
+    juce::RangedAudioParameter* inputMeter = nullptr;
+    juce::RangedAudioParameter* outputMeter = nullptr;
+
+    // The last design of each section and what it was made from, so that a
+    // rebuild designs only what changed (the makers are deterministic). Audio thread only.
+    struct Design
+    {
+        FilterDesign::SectionInputs inputs {};
+        double sampleRate = 0.0;
+        FilterDesign::Coefficients coefficients {};
+    };
+    std::array<Design, EqSnapshot::numSections> designs {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RVEQAudioProcessor)
 };

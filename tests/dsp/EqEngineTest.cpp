@@ -64,7 +64,7 @@ std::vector<EqEngine::InstructionSet> supportedInstructionSets()
 {
     std::vector<EqEngine::InstructionSet> sets;
     for (const auto set :
-         { EqEngine::InstructionSet::scalar, EqEngine::InstructionSet::sse2, EqEngine::InstructionSet::avx })
+         { EqEngine::InstructionSet::scalar, EqEngine::InstructionSet::sse2, EqEngine::InstructionSet::avx2 })
         if (set <= EqEngine::bestInstructionSet())
             sets.push_back (set);
     return sets;
@@ -72,7 +72,7 @@ std::vector<EqEngine::InstructionSet> supportedInstructionSets()
 
 const char* nameOf (EqEngine::InstructionSet set)
 {
-    return set == EqEngine::InstructionSet::avx ? "avx" : set == EqEngine::InstructionSet::sse2 ? "sse2" : "scalar";
+    return set == EqEngine::InstructionSet::avx2 ? "avx2" : set == EqEngine::InstructionSet::sse2 ? "sse2" : "scalar";
 }
 
 int countSignChanges (const std::vector<float>& samples)
@@ -671,4 +671,53 @@ TEST (EqEngine, SectionThatFadesOutForgetsItsRinging)
 
     for (const auto& channel : after.data)
         EXPECT_TRUE (std::all_of (channel.begin(), channel.end(), [] (float v) { return v == 0.0f; }));
+}
+
+TEST (EqEngine, AutomatedGlidesMatchTheReference)
+{
+    // A host riding band gains moves some coefficients a little at every block,
+    // so they glide for ever and often come within reach of their targets: the
+    // vector paths leave the snap test out where no coefficient can arrive.
+    for (const auto instructionSet : supportedInstructionSets())
+    {
+        for (const int channels : { 1, 2 })
+        {
+            for (const int blockLength : { 64, 512, 37 })
+            {
+                SCOPED_TRACE (testing::Message() << nameOf (instructionSet) << ", " << channels << " channels, "
+                                                 << blockLength << "-sample blocks");
+                std::mt19937 random (9);
+                auto snapshot = everySectionOn (random);
+                snapshot.phase = 0;
+
+                EqEngine engine;
+                ASSERT_TRUE (engine.useInstructionSet (instructionSet));
+                ReferenceEngine reference;
+
+                for (int block = 0; block < 60; ++block)
+                {
+                    for (int section = EqSnapshot::lowShelf; section < EqSnapshot::numSections; ++section)
+                    {
+                        const auto wobble = 1.0e-3 * std::sin (0.3 * block + section);
+                        snapshot.coefficients[(size_t) section][0] = 0.7 + wobble;
+                        snapshot.coefficients[(size_t) section][1] = -0.2 + wobble * 0.5;
+                        // Poles at radius 0.9: stable whatever the wobble.
+                        snapshot.coefficients[(size_t) section][3] = -1.6 + wobble * (block % 3 == 0 ? 0.0 : 0.01);
+                        snapshot.coefficients[(size_t) section][4] = 0.81;
+                    }
+
+                    if (block == 30)
+                        snapshot.outputGain = 1.3f; // the gains glide inside the same blocks
+
+                    engine.applySnapshot (sealed (snapshot));
+                    reference.applySnapshot (sealed (snapshot));
+
+                    Block input (channels, blockLength);
+                    input.fillRandom (random);
+                    ASSERT_EQ (runInPlace (engine, input).data, runInPlace (reference, input).data)
+                        << "block " << block;
+                }
+            }
+        }
+    }
 }

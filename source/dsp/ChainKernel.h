@@ -1,0 +1,682 @@
+#pragma once
+
+// The engine's filter chain on vector registers, for every block in which no
+// section is fading: settled, or with coefficients, gains, polarity or the
+// bypass crossfade still moving. Internal to dsp/.
+//
+// Layout: one register holds one section per lane, each lane a group of
+// consecutive sections of the chain. Group g runs the packed sections g*S to
+// g*S + S - 1 and lags the group before it by `skew` samples, taking what that
+// group made `skew` steps earlier; so the lanes of one register never wait for
+// each other, and a step does not wait for the whole step before it. Each
+// channel is its own chain of registers sharing the coefficient registers, so
+// no coefficient is stored or glided twice.
+//
+// Every lane performs exactly the scalar operations of the plain per-sample
+// code in the same order (no fused multiply-add), so the results are
+// bit-identical to it. Written with the compiler's generic vector types: a
+// function compiled for AVX2 that inlines these templates gets four-lane
+// registers, the default build two-lane SSE2 ones.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define RVEQ_VECTOR_CHAIN 1
+#define RVEQ_ALWAYS_INLINE inline __attribute__ ((always_inline))
+#define RVEQ_LAMBDA_INLINE __attribute__ ((always_inline))
+#else
+#define RVEQ_VECTOR_CHAIN 0
+#endif
+
+namespace chain_kernel
+{
+/** Everything one run over part of a block reads and updates. The engine fills
+    it from its members and takes the results back. */
+struct Job
+{
+    const float* const* input;
+    float* const* output;
+    int start, end; // samples [start, end) of the block
+    int numChannels;
+
+    // The engine's own arrays, by section index, read at the start and written at the end.
+    using Coefficients = std::array<std::array<double, 5>, 8>;
+    Coefficients* coefficients; // in use: b0, b1, b2, a1, a2
+    const Coefficients* targets;
+    std::array<std::array<std::array<double, 2>, 8>, 2>* state; // per channel and section: z1, z2
+
+    int numSections; // active sections, 1 to 8
+    int sections[8]; // their indices, in chain order
+    bool gliding[8]; // by packed position
+
+    // The smoothed gains and where they are heading, as the engine keeps them.
+    float inputGain, inputGainTarget;
+    float outputGain, outputGainTarget;
+    float polarity, polarityTarget;
+    float mix, mixTarget;
+
+    float inputPeak; // running peaks, updated in place
+    float channelOutputPeak[2];
+};
+
+/** One step of the 1 % glide towards the target, snapping within 1e-5, or when a step no longer moves. */
+template <typename Value>
+RVEQ_ALWAYS_INLINE Value glideStep (Value now, Value target) noexcept
+{
+    const auto next = now + (target - now) * Value (0.01);
+    return (std::abs (target - next) < Value (1.0e-5) || next == now) ? target : next;
+}
+
+RVEQ_ALWAYS_INLINE float glideTowards (float now, float target) noexcept
+{
+    return target == now ? now : glideStep (now, target);
+}
+
+RVEQ_ALWAYS_INLINE float mixTowards (float mix, float target) noexcept
+{
+    constexpr auto step = 1.0f / 256.0f;
+    if (target > mix)
+        return std::min (mix + step, target);
+    if (target < mix)
+        return std::max (mix - step, target);
+    return mix;
+}
+
+#if RVEQ_VECTOR_CHAIN
+typedef float Floats __attribute__ ((vector_size (16)));
+typedef std::int32_t FloatBits __attribute__ ((vector_size (16)));
+typedef double Doubles __attribute__ ((vector_size (32)));
+
+/** The larger of a running peak and a magnitude; a NaN magnitude leaves the peak alone, as std::max does. */
+RVEQ_ALWAYS_INLINE Floats peakOf (Floats peak, Floats samples) noexcept
+{
+    const auto magnitude = (Floats) ((FloatBits) samples & 0x7fffffff);
+    return peak < magnitude ? magnitude : peak;
+}
+
+RVEQ_ALWAYS_INLINE float largest (Floats peaks, float peak) noexcept
+{
+    for (int lane = 0; lane < 4; ++lane)
+        peak = std::max (peak, peaks[lane]);
+    return peak;
+}
+
+/** out = in times factor, in double, and the peak of |in|, four samples at a time. */
+RVEQ_ALWAYS_INLINE void widen (const float* in, double* out, int count, double factor, float& peak) noexcept
+{
+    Floats peaks {};
+    auto i = 0;
+
+    for (; i + 4 <= count; i += 4)
+    {
+        Floats samples;
+        __builtin_memcpy (&samples, in + i, sizeof (samples));
+        peaks = peakOf (peaks, samples);
+        const auto wide = __builtin_convertvector(samples, Doubles) * factor;
+        __builtin_memcpy (out + i, &wide, sizeof (wide));
+    }
+
+    peak = largest (peaks, peak);
+
+    for (; i < count; ++i)
+    {
+        peak = std::max (peak, std::abs (in[i]));
+        out[i] = in[i] * factor;
+    }
+}
+
+/** out = in times factor, rounded to float, and the peak of |out|, four samples at a time. */
+RVEQ_ALWAYS_INLINE void narrow (const double* in, float* out, int count, double factor, float& peak) noexcept
+{
+    Floats peaks {};
+    auto i = 0;
+
+    for (; i + 4 <= count; i += 4)
+    {
+        Doubles wide;
+        __builtin_memcpy (&wide, in + i, sizeof (wide));
+        const auto samples = __builtin_convertvector(wide * factor, Floats);
+        peaks = peakOf (peaks, samples);
+        __builtin_memcpy (out + i, &samples, sizeof (samples));
+    }
+
+    peak = largest (peaks, peak);
+
+    for (; i < count; ++i)
+    {
+        const auto written = (float) (in[i] * factor);
+        out[i] = written;
+        peak = std::max (peak, std::abs (written));
+    }
+}
+
+template <int width>
+struct Vector;
+
+template <>
+struct Vector<2>
+{
+    typedef double type __attribute__ ((vector_size (16)));
+    typedef std::int64_t mask __attribute__ ((vector_size (16)));
+};
+
+template <>
+struct Vector<4>
+{
+    typedef double type __attribute__ ((vector_size (32)));
+    typedef std::int64_t mask __attribute__ ((vector_size (32)));
+};
+
+/** Calls f (0), f (1) ... f (count - 1) with compile-time indices, so that arrays
+    indexed by them can live in registers. */
+template <std::size_t count, typename Function, std::size_t... index>
+RVEQ_ALWAYS_INLINE void unrolledImpl (Function&& f, std::index_sequence<index...>) noexcept
+{
+    (f (std::integral_constant<std::size_t, index> {}), ...);
+}
+
+template <std::size_t count, typename Function>
+RVEQ_ALWAYS_INLINE void unrolled (Function&& f) noexcept
+{
+    unrolledImpl<count> (f, std::make_index_sequence<count> {});
+}
+
+/** The chain for a given register width, channel count and number of sections per lane. */
+template <int width, int numChannels, int steps, bool glide, bool gainsMove>
+struct Chain
+{
+    using V = typename Vector<width>::type;
+    using M = typename Vector<width>::mask;
+
+    static constexpr int skew = 2;                 // a lane takes what the lane before it made two steps ago
+    static constexpr int lag = (width - 1) * skew; // steps until the last lane sees the first sample
+    static constexpr auto numSteps = (std::size_t) steps;
+    static constexpr auto chains = (std::size_t) numChannels;
+
+    // Samples go in and out in stretches of this many steps. The coefficients of
+    // a stretch are glided first, all lanes at once, and the snap test is left
+    // out of a stretch in which no coefficient can reach its target.
+    static constexpr int stretch = 32;
+    static constexpr int snapCheckSteps = 8;
+    static constexpr auto stretchSize = (std::size_t) stretch;
+
+    V b[numSteps][5]; // in use, at the end of the last stretch
+    V target[numSteps][5];
+    M glidingLanes[numSteps];
+    bool anyGliding[numSteps];
+    bool guarded[numSteps]; // a lane that does not glide would move if it were glided: mask it
+    M padding[numSteps];    // lanes whose group has run out of sections: they pass x through
+    bool padded[numSteps];
+    V z1[chains][numSteps], z2[chains][numSteps];
+    V previous[chains] {}, beforePrevious[chains] {}; // what each lane made one and two steps ago
+
+    // The gains as seen where samples enter and where they leave: each side
+    // moves once per sample it handles, so both end the run equally far on.
+    float inputGain, polarity, outputGain, mix;
+    double inputFactor, outputFactor;
+
+    static RVEQ_ALWAYS_INLINE int sectionOf (int lane, int step) noexcept { return lane * steps + step; }
+
+    static RVEQ_ALWAYS_INLINE V magnitude (V v) noexcept { return (V) ((M) v & 0x7fffffffffffffffLL); }
+
+    /** Which lanes hold samples of the block at step t: the edges of a run are partly empty. */
+    static RVEQ_ALWAYS_INLINE M lanesInUse (int t, int length) noexcept
+    {
+        M inUse;
+        for (int lane = 0; lane < width; ++lane)
+            inUse[lane] = t - lane * skew >= 0 && t - lane * skew < length ? -1 : 0;
+        return inUse;
+    }
+
+    static RVEQ_ALWAYS_INLINE bool isEdge (int t, int length) noexcept { return t < lag || t >= length; }
+
+    RVEQ_ALWAYS_INLINE void load (const Job& job) noexcept
+    {
+        constexpr double identity[5] { 1.0, 0.0, 0.0, 0.0, 0.0 };
+
+        for (std::size_t s = 0; s < numSteps; ++s)
+        {
+            padded[s] = false;
+            anyGliding[s] = false;
+            guarded[s] = false;
+
+            for (int lane = 0; lane < width; ++lane)
+            {
+                const auto p = sectionOf (lane, (int) s);
+                const auto real = p < job.numSections;
+                const auto k = real ? (std::size_t) job.sections[p] : 0;
+                const auto* now = real ? (*job.coefficients)[k].data() : identity;
+                const auto* heading = real ? (*job.targets)[k].data() : identity;
+                const auto glides = real && job.gliding[p];
+
+                for (std::size_t j = 0; j < 5; ++j)
+                {
+                    b[s][j][lane] = now[j];
+                    target[s][j][lane] = heading[j];
+
+                    // A glide step leaves a coefficient that equals its target alone.
+                    guarded[s] = guarded[s] || (! glides && now[j] != heading[j]);
+                }
+
+                glidingLanes[s][lane] = glides ? -1 : 0;
+                anyGliding[s] = anyGliding[s] || glides;
+                padding[s][lane] = real ? 0 : -1;
+                padded[s] = padded[s] || ! real;
+
+                for (std::size_t c = 0; c < chains; ++c)
+                {
+                    z1[c][s][lane] = real ? (*job.state)[c][k][0] : 0.0;
+                    z2[c][s][lane] = real ? (*job.state)[c][k][1] : 0.0;
+                }
+            }
+        }
+
+        inputGain = job.inputGain;
+        polarity = job.polarity;
+        outputGain = job.outputGain;
+        mix = job.mix;
+        inputFactor = (double) (polarity * inputGain);
+        outputFactor = (double) outputGain;
+    }
+
+    RVEQ_ALWAYS_INLINE void store (Job& job) const noexcept
+    {
+        for (std::size_t s = 0; s < numSteps; ++s)
+        {
+            for (int lane = 0; lane < width; ++lane)
+            {
+                const auto p = sectionOf (lane, (int) s);
+                if (p >= job.numSections)
+                    continue;
+
+                const auto k = (std::size_t) job.sections[p];
+
+                if (glide)
+                    for (std::size_t j = 0; j < 5; ++j)
+                        (*job.coefficients)[k][j] = b[s][j][lane];
+
+                for (std::size_t c = 0; c < chains; ++c)
+                {
+                    (*job.state)[c][k][0] = z1[c][s][lane];
+                    (*job.state)[c][k][1] = z2[c][s][lane];
+                }
+            }
+        }
+
+        job.inputGain = inputGain;
+        job.polarity = polarity;
+        job.outputGain = outputGain;
+        job.mix = mix;
+    }
+
+    /** For each register of coefficients: whether one of its gliding lanes may
+        reach its snap distance within `length` steps (at most snapCheckSteps),
+        so that the snap test is needed. Far enough away, or already there, it is
+        not. True when any register needs it. */
+    RVEQ_ALWAYS_INLINE bool findSnaps (int length, bool (&mayArrive)[numSteps][5]) const noexcept
+    {
+        auto any = false;
+        // 0.99^length with a margin for rounding, which moves a step by far less
+        // than 1e-12 of the coefficient.
+        static constexpr double shrink[snapCheckSteps + 1] { 0.999,
+                                                             0.999 * 0.99,
+                                                             0.999 * 0.9801,
+                                                             0.999 * 0.970299,
+                                                             0.999 * 0.96059601,
+                                                             0.999 * 0.9509900499,
+                                                             0.999 * 0.941480149401,
+                                                             0.999 * 0.93206534790699,
+                                                             0.999 * 0.9227446944279201 };
+        const auto factor = shrink[length];
+        const auto margin = length * 1.0e-12;
+
+        for (std::size_t s = 0; s < numSteps; ++s)
+        {
+            for (std::size_t j = 0; j < 5; ++j)
+            {
+                mayArrive[s][j] = false;
+
+                if (! anyGliding[s])
+                    continue;
+
+                const auto gap = magnitude (target[s][j] - b[s][j]);
+                const auto size = magnitude (b[s][j]);
+                const M safe = (gap == 0.0) | ((gap * factor > 1.0e-5 + margin * (1.0 + size)) & (size < 1.0e6));
+                const M unsafe = glidingLanes[s] & ~safe;
+
+                for (int lane = 0; lane < width; ++lane)
+                    mayArrive[s][j] = mayArrive[s][j] || unsafe[lane] != 0;
+
+                any = any || mayArrive[s][j];
+            }
+        }
+
+        return any;
+    }
+
+    /** Lane 0 takes the fresh sample, every later lane what the lane before it made two steps ago. */
+    static RVEQ_ALWAYS_INLINE V arrange (double fresh, V earlier) noexcept
+    {
+        V x;
+        if constexpr (width == 2)
+            x = __builtin_shuffle (earlier, earlier, M { 0, 0 });
+        else
+            x = __builtin_shuffle (earlier, earlier, M { 0, 0, 1, 2 });
+
+        x[0] = fresh;
+        return x;
+    }
+
+    /** Steps [from, to) of the stretch that starts at base: each glides the
+        coefficients one step, then runs every section of every channel. */
+    template <bool edge, bool testSnaps>
+    RVEQ_ALWAYS_INLINE void runSteps (int from, int to, int base, int length, const double (*fresh)[stretchSize],
+                                      double (*made)[stretchSize], const bool (&mayArrive)[numSteps][5]) noexcept
+    {
+        V state1[chains][numSteps], state2[chains][numSteps], last[chains], beforeLast[chains];
+        V now[glide ? numSteps : 1][5];
+
+        unrolled<chains> ([&] (auto c) RVEQ_LAMBDA_INLINE {
+            unrolled<numSteps> ([&] (auto s) RVEQ_LAMBDA_INLINE {
+                state1[c][s] = z1[c][s];
+                state2[c][s] = z2[c][s];
+            });
+
+            last[c] = previous[c];
+            beforeLast[c] = beforePrevious[c];
+        });
+
+        if constexpr (glide)
+            unrolled<numSteps> ([&] (auto s) RVEQ_LAMBDA_INLINE {
+                unrolled<5> ([&] (auto j) RVEQ_LAMBDA_INLINE { now[s][j] = b[s][j]; });
+            });
+
+        for (int t = from; t < to; ++t)
+        {
+            const auto index = (std::size_t) (t - base);
+            M inUse {};
+            if constexpr (edge)
+                inUse = lanesInUse (t, length);
+
+            if constexpr (glide)
+            {
+                unrolled<numSteps> ([&] (auto s) RVEQ_LAMBDA_INLINE {
+                    if (! anyGliding[s])
+                        return;
+
+                    const auto masked = edge || guarded[s];
+                    const auto lanes = glidingLanes[s] & inUse;
+
+                    unrolled<5> ([&] (auto j) RVEQ_LAMBDA_INLINE {
+                        const auto current = now[s][j];
+                        auto next = current + (target[s][j] - current) * 0.01;
+
+                        if (testSnaps && mayArrive[s][j])
+                        {
+                            const auto near = magnitude (target[s][j] - next) < 1.0e-5;
+                            next = (near | (next == current)) ? target[s][j] : next;
+                        }
+
+                        if (masked)
+                            next = (edge ? lanes : glidingLanes[s]) ? next : current;
+
+                        now[s][j] = next;
+                    });
+                });
+            }
+
+            unrolled<chains> ([&] (auto c) RVEQ_LAMBDA_INLINE {
+                auto x = arrange (edge && t >= length ? 0.0 : fresh[c][index], beforeLast[c]);
+
+                unrolled<numSteps> ([&] (auto s) RVEQ_LAMBDA_INLINE {
+                    const auto* co = glide ? now[glide ? s : 0] : b[s];
+                    auto y = co[0] * x + state1[c][s];
+                    const auto nextZ1 = co[1] * x - co[3] * y + state2[c][s];
+                    const auto nextZ2 = co[2] * x - co[4] * y;
+
+                    if constexpr (edge)
+                    {
+                        state1[c][s] = inUse ? nextZ1 : state1[c][s];
+                        state2[c][s] = inUse ? nextZ2 : state2[c][s];
+                    }
+                    else
+                    {
+                        state1[c][s] = nextZ1;
+                        state2[c][s] = nextZ2;
+                    }
+
+                    if (padded[s])
+                        y = padding[s] ? x : y;
+
+                    x = y;
+                });
+
+                beforeLast[c] = last[c];
+                last[c] = x;
+                made[c][index] = x[width - 1];
+            });
+        }
+
+        unrolled<chains> ([&] (auto c) RVEQ_LAMBDA_INLINE {
+            unrolled<numSteps> ([&] (auto s) RVEQ_LAMBDA_INLINE {
+                z1[c][s] = state1[c][s];
+                z2[c][s] = state2[c][s];
+            });
+
+            previous[c] = last[c];
+            beforePrevious[c] = beforeLast[c];
+        });
+
+        if constexpr (glide)
+            unrolled<numSteps> ([&] (auto s) RVEQ_LAMBDA_INLINE {
+                unrolled<5> ([&] (auto j) RVEQ_LAMBDA_INLINE { b[s][j] = now[s][j]; });
+            });
+    }
+
+    /** Steps [from, to), edges and middle apart; the snap test only where a coefficient may snap. */
+    RVEQ_ALWAYS_INLINE void runStretch (int from, int to, int length, const double (*fresh)[stretchSize],
+                                        double (*made)[stretchSize]) noexcept
+    {
+        const auto middleStart = std::max (from, std::min (lag, to));
+        const auto middleEnd = std::max (middleStart, std::min (to, length));
+
+        bool mayArrive[numSteps][5];
+        for (auto& row : mayArrive)
+            for (auto& flag : row)
+                flag = true;
+
+        runSteps<true, glide> (from, middleStart, from, length, fresh, made, mayArrive);
+
+        // With a glide, the snap test is decided afresh every few steps, register by register.
+        const auto part = glide ? snapCheckSteps : stretch;
+        for (int t = middleStart; t < middleEnd; t += part)
+        {
+            const auto end = std::min (middleEnd, t + part);
+
+            if (glide && findSnaps (end - t, mayArrive))
+                runSteps<false, true> (t, end, from, length, fresh, made, mayArrive);
+            else
+                runSteps<false, false> (t, end, from, length, fresh, made, mayArrive);
+        }
+
+        for (auto& row : mayArrive)
+            for (auto& flag : row)
+                flag = true;
+
+        runSteps<true, glide> (middleEnd, to, from, length, fresh, made, mayArrive);
+    }
+
+    /** The fresh samples [from, to) times the input factor, and the input peak. */
+    RVEQ_ALWAYS_INLINE void takeInput (Job& job, int from, int to, double (*fresh)[stretchSize]) noexcept
+    {
+        if constexpr (gainsMove)
+        {
+            for (int i = from; i < to; ++i)
+            {
+                inputGain = glideTowards (inputGain, job.inputGainTarget);
+                polarity = glideTowards (polarity, job.polarityTarget);
+                inputFactor = (double) (polarity * inputGain);
+
+                for (std::size_t c = 0; c < chains; ++c)
+                {
+                    const auto raw = job.input[c][job.start + i];
+                    job.inputPeak = std::max (job.inputPeak, std::abs (raw));
+                    fresh[c][(std::size_t) (i - from)] = raw * inputFactor;
+                }
+            }
+        }
+        else
+        {
+            for (std::size_t c = 0; c < chains; ++c)
+                widen (job.input[c] + job.start + from, fresh[c], to - from, inputFactor, job.inputPeak);
+        }
+    }
+
+    /** The results of steps [from, to) that are finished samples, written out with the output gain. */
+    RVEQ_ALWAYS_INLINE void giveOutput (Job& job, int from, int to, int length,
+                                        const double (*made)[stretchSize]) noexcept
+    {
+        const auto first = std::max (from, lag);
+        const auto last = std::min (to, length + lag);
+
+        if (first >= last)
+            return;
+
+        for (std::size_t c = 0; c < chains; ++c)
+        {
+            const auto* results = made[c] + (first - from);
+            auto* out = job.output[c] + job.start + first - lag;
+
+            if (! gainsMove && mix >= 1.0f)
+            {
+                narrow (results, out, last - first, outputFactor, job.channelOutputPeak[c]);
+                continue;
+            }
+
+            // The gains gliding or the bypass crossfading: sample by sample.
+            auto outputNow = outputGain;
+            auto mixNow = mix;
+
+            for (int i = 0; i < last - first; ++i)
+            {
+                if constexpr (gainsMove)
+                {
+                    outputNow = glideTowards (outputNow, job.outputGainTarget);
+                    mixNow = mixTowards (mixNow, job.mixTarget);
+                }
+
+                auto wide = results[i] * (double) outputNow;
+
+                if (mixNow < 1.0f)
+                {
+                    // In place, the raw sample is still there: nothing writes it before this.
+                    const auto raw = job.input[c][job.start + first - lag + i];
+                    wide = mixNow <= 0.0f ? (double) raw : (wide - raw) * (double) mixNow + raw;
+                }
+
+                const auto written = (float) wide;
+                out[i] = written;
+                job.channelOutputPeak[c] = std::max (job.channelOutputPeak[c], std::abs (written));
+            }
+
+            if (c + 1 == chains)
+            {
+                outputGain = outputNow;
+                mix = mixNow;
+                outputFactor = (double) outputGain;
+            }
+        }
+    }
+
+    RVEQ_ALWAYS_INLINE void process (Job& job) noexcept
+    {
+        double fresh[chains][stretchSize];
+        double made[chains][stretchSize];
+
+        load (job);
+        const auto length = job.end - job.start;
+
+        for (int base = 0; base < length + lag; base += stretch)
+        {
+            const auto to = std::min (base + stretch, length + lag);
+
+            if (base < length)
+                takeInput (job, base, std::min (to, length), fresh);
+
+            runStretch (base, to, length, fresh, made);
+
+            giveOutput (job, base, to, length, made);
+        }
+
+        store (job);
+    }
+};
+
+template <int width, int numChannels, int steps, bool glide, bool gainsMove>
+RVEQ_ALWAYS_INLINE void runWith (Job& job) noexcept
+{
+    Chain<width, numChannels, steps, glide, gainsMove> chain;
+    chain.process (job);
+}
+
+template <int width, int numChannels, int steps>
+RVEQ_ALWAYS_INLINE void runWithSteps (Job& job, bool glide, bool gainsMove) noexcept
+{
+    if (glide)
+    {
+        if (gainsMove)
+            runWith<width, numChannels, steps, true, true> (job);
+        else
+            runWith<width, numChannels, steps, true, false> (job);
+    }
+    else
+    {
+        if (gainsMove)
+            runWith<width, numChannels, steps, false, true> (job);
+        else
+            runWith<width, numChannels, steps, false, false> (job);
+    }
+}
+
+template <int width, int numChannels>
+RVEQ_ALWAYS_INLINE void runWithChannels (Job& job, bool glide, bool gainsMove) noexcept
+{
+    const auto steps = (job.numSections + width - 1) / width;
+
+    if (steps <= 1)
+        runWithSteps<width, numChannels, 1> (job, glide, gainsMove);
+    else if (steps == 2)
+        runWithSteps<width, numChannels, 2> (job, glide, gainsMove);
+    else if constexpr (width == 2)
+    {
+        if (steps == 3)
+            runWithSteps<width, numChannels, 3> (job, glide, gainsMove);
+        else
+            runWithSteps<width, numChannels, 4> (job, glide, gainsMove);
+    }
+}
+
+/** Runs a job with registers of the given width. The instruction set of the
+    calling function decides the code. */
+template <int width>
+RVEQ_ALWAYS_INLINE void run (Job& job) noexcept
+{
+    auto glide = false;
+    for (int p = 0; p < job.numSections; ++p)
+        glide = glide || job.gliding[p];
+
+    const auto gainsMove = job.inputGain != job.inputGainTarget || job.outputGain != job.outputGainTarget
+                           || job.polarity != job.polarityTarget || job.mix != job.mixTarget;
+
+    if (job.numChannels == 2)
+        runWithChannels<width, 2> (job, glide, gainsMove);
+    else
+        runWithChannels<width, 1> (job, glide, gainsMove);
+}
+#endif
+} // namespace chain_kernel

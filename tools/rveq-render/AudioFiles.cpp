@@ -1,0 +1,148 @@
+#include "AudioFiles.h"
+
+namespace Render
+{
+AudioFiles::AudioFiles()
+{
+    manager.registerFormat (new juce::WavAudioFormat(), true);
+    manager.registerFormat (new juce::AiffAudioFormat(), false);
+    manager.registerFormat (new juce::FlacAudioFormat(), false);
+}
+
+juce::Result AudioFiles::openInput (const juce::File& file, std::unique_ptr<juce::AudioFormatReader>& reader)
+{
+    const auto name = file.getFullPathName();
+
+    if (file.isDirectory())
+        return juce::Result::fail ("IN " + name + " is a folder");
+
+    if (! file.existsAsFile())
+        return juce::Result::fail ("IN " + name + " does not exist");
+
+    if (! juce::FileInputStream (file).openedOk())
+        return juce::Result::fail ("cannot open IN " + name + ": " + juce::String (strerror (errno)));
+
+    reader.reset (manager.createReaderFor (file));
+
+    if (reader == nullptr)
+        return juce::Result::fail ("cannot read IN " + name + ": it is not a WAV, AIFF or FLAC file, or it is damaged");
+
+    if (reader->numChannels > 2 || reader->numChannels < 1)
+    {
+        const auto channels = (int) reader->numChannels;
+        reader.reset();
+        return juce::Result::fail ("IN " + name + " has " + juce::String (channels)
+                                   + " channels; RV-EQ takes mono or stereo files");
+    }
+
+    if (reader->sampleRate <= 0.0 || reader->lengthInSamples < 0)
+    {
+        reader.reset();
+        return juce::Result::fail ("IN " + name + " has no usable sample rate or length");
+    }
+
+    return juce::Result::ok();
+}
+
+juce::AudioFormat* AudioFiles::findOutputFormat (const juce::File& file)
+{
+    return manager.findFormatForFileExtension (file.getFileExtension());
+}
+
+juce::Result AudioFiles::chooseSampleFormat (juce::AudioFormat& format, const juce::AudioFormatReader& input,
+                                             std::optional<BitDepth> requested, bool ditherAllowed,
+                                             SampleFormat& chosen, juce::StringArray& warnings)
+{
+    // Of the three formats, only WAV holds 32 bits, and the framework writes those as float.
+    auto depths = format.getPossibleBitDepths();
+    const auto holdsFloat = depths.contains (32);
+    depths.removeFirstMatchingValue (32);
+    const auto name = formatName (format);
+
+    if (requested.has_value())
+    {
+        if (*requested == BitDepth::float32)
+        {
+            if (! holdsFloat)
+                return juce::Result::fail (name + " cannot hold 32-bit float samples; use --bits 16 or 24");
+
+            chosen = { 32, true, false };
+        }
+        else
+        {
+            const auto bits = *requested == BitDepth::int16 ? 16 : 24;
+
+            if (! depths.contains (bits))
+                return juce::Result::fail (name + " cannot hold " + juce::String (bits) + "-bit samples");
+
+            chosen = { bits, false, false };
+        }
+    }
+    else
+    {
+        const auto inputIsFloat = input.usesFloatingPointData || input.bitsPerSample > 24;
+        const SampleFormat kept { inputIsFloat ? 32 : (int) input.bitsPerSample, inputIsFloat, false };
+
+        if (inputIsFloat ? holdsFloat : depths.contains (kept.bits))
+        {
+            chosen = kept;
+        }
+        else
+        {
+            // The smallest depth that loses nothing, or else the largest there is.
+            auto bits = depths.getLast();
+
+            for (const auto depth : depths)
+                if (! inputIsFloat && depth >= kept.bits)
+                {
+                    bits = depth;
+                    break;
+                }
+
+            chosen = { bits, false, false };
+            warnings.add (name + " cannot hold the input's " + describeSampleFormat (kept) + " samples; writing "
+                          + describeSampleFormat (chosen));
+        }
+    }
+
+    chosen.dither = ditherAllowed && ! chosen.floatingPoint && chosen.bits <= 16;
+    return juce::Result::ok();
+}
+
+juce::Result AudioFiles::createWriter (juce::AudioFormat& format, std::unique_ptr<juce::OutputStream> stream,
+                                       const juce::AudioFormatReader& input, const SampleFormat& sampleFormat,
+                                       std::unique_ptr<juce::AudioFormatWriter>& writer)
+{
+    const auto sameFormat = input.getFormatName() == format.getFormatName();
+    const auto metadata = sameFormat ? input.metadataValues : juce::StringPairArray();
+
+    // FLAC's own default compression level; the other formats have no quality settings.
+    const auto qualityOptions = format.getQualityOptions();
+    auto quality = 0;
+
+    for (int i = 0; i < qualityOptions.size(); ++i)
+        if (qualityOptions[i].containsIgnoreCase ("default"))
+            quality = i;
+
+    writer.reset (format.createWriterFor (stream.get(), input.sampleRate, input.numChannels, sampleFormat.bits,
+                                          metadata, quality));
+
+    if (writer == nullptr)
+        return juce::Result::fail ("cannot write " + formatName (format) + " with " + juce::String (input.numChannels)
+                                   + " channels at " + juce::String (input.sampleRate) + " Hz and "
+                                   + describeSampleFormat (sampleFormat));
+
+    stream.release(); // now the writer's
+    return juce::Result::ok();
+}
+
+juce::String formatName (const juce::AudioFormat& format)
+{
+    return format.getFormatName().upToFirstOccurrenceOf (" file", false, true);
+}
+
+juce::String describeSampleFormat (const SampleFormat& format)
+{
+    return juce::String (format.bits) + (format.floatingPoint ? "-bit float" : "-bit");
+}
+} // namespace Render

@@ -1,0 +1,64 @@
+// rveq-demo OUT [SECONDS]: writes the generated demo loop as a 48 kHz, 24-bit
+// stereo WAV file, one loop long unless SECONDS says otherwise.
+
+#include "DemoSignal.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <iostream>
+
+int main (int argc, char** argv)
+{
+    if (argc < 2 || argc > 3)
+    {
+        std::cerr << "Usage: rveq-demo OUT [SECONDS]\n";
+        return 2;
+    }
+
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 4096;
+    Render::DemoSignal signal (sampleRate);
+    const auto seconds = argc > 2 ? juce::String (argv[2]).getDoubleValue() : signal.getLoopSeconds();
+
+    if (seconds <= 0.0)
+    {
+        std::cerr << "rveq-demo: SECONDS must be a positive number\n";
+        return 2;
+    }
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+
+    if (stream->failedToOpen())
+    {
+        std::cerr << "rveq-demo: cannot write " << file.getFullPathName() << "\n";
+        return 1;
+    }
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 2, 24, {}, 0));
+
+    if (writer == nullptr)
+        return 1;
+
+    stream.release();
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    auto remaining = (juce::int64) std::llround (seconds * sampleRate);
+
+    while (remaining > 0)
+    {
+        const auto numSamples = (int) std::min ((juce::int64) blockSize, remaining);
+        signal.render (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, numSamples))
+        {
+            std::cerr << "rveq-demo: writing " << file.getFullPathName() << " failed\n";
+            return 1;
+        }
+
+        remaining -= numSamples;
+    }
+
+    return 0;
+}
