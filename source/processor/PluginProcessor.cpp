@@ -2,6 +2,7 @@
 
 #include "FilterDesign.h"
 #include "Parameters.h"
+#include "editor/RVEQAudioProcessorEditor.h"
 
 #include <cmath>
 #include <cstring>
@@ -279,7 +280,7 @@ bool RVEQAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 //==============================================================================
 juce::AudioProcessorEditor* RVEQAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new RVEQAudioProcessorEditor (*this);
 }
 
 bool RVEQAudioProcessor::hasEditor() const
@@ -339,7 +340,12 @@ void RVEQAudioProcessor::changeProgramName (int, const juce::String&)
 //==============================================================================
 void RVEQAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = parameters.copyState();
+    juce::ValueTree state;
+
+    {
+        const juce::ScopedLock lock (stateLock);
+        state = parameters.copyState();
+    }
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -355,6 +361,8 @@ void RVEQAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     auto state = juce::ValueTree::fromXml (*xml);
     dropValuesThatAreNotNumbers (state);
     addMissingParameters (state, parameters);
+
+    const juce::ScopedLock lock (stateLock);
     parameters.replaceState (state);
 }
 
