@@ -31,6 +31,7 @@
 #define RVEQ_LAMBDA_INLINE __attribute__ ((always_inline))
 #else
 #define RVEQ_VECTOR_CHAIN 0
+#define RVEQ_ALWAYS_INLINE inline
 #endif
 
 namespace chain_kernel
@@ -64,7 +65,13 @@ struct Job
     float channelOutputPeak[2];
 };
 
-/** One step of the 1 % glide towards the target, snapping within 1e-5, or when a step no longer moves. */
+/** One step of the 1 % glide towards the target, snapping once within 1e-5 of
+    it. Gains glide in float, coefficients in double.
+
+    Above a magnitude of 2 a float's spacing makes 1 % of a gap smaller than the
+    snap distance round away to nothing, so the glide would stall just short of
+    its target for ever (a gain above +6 dB). A step that no longer moves the
+    value therefore snaps as well. */
 template <typename Value>
 RVEQ_ALWAYS_INLINE Value glideStep (Value now, Value target) noexcept
 {
@@ -235,8 +242,6 @@ struct Chain
         const auto sample = (M {} + t) - lag;
         return (sample >= 0) & (sample < length);
     }
-
-    static RVEQ_ALWAYS_INLINE bool isEdge (int t, int length) noexcept { return t < lag || t >= length; }
 
     RVEQ_ALWAYS_INLINE void load (const Job& job) noexcept
     {

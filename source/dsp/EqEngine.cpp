@@ -18,24 +18,9 @@ constexpr float maximumGain = 16.0f;
 
 constexpr std::array<double, EqSnapshot::numCoefficients> identity { 1.0, 0.0, 0.0, 0.0, 0.0 };
 
-/** One step of the 1 % glide, snapping once within 1e-5 of the target. Gains
-    glide in float, coefficients in double.
-
-    Above a magnitude of 2 a float's spacing makes 1 % of a gap smaller than
-    the snap distance round away to nothing, so the glide would stall just
-    short of its target for ever (a gain above +6 dB). A step that no longer
-    moves the value therefore snaps as well. */
-template <typename Value>
-inline Value glideStep (Value now, Value target) noexcept
-{
-    const auto next = now + (target - now) * Value (0.01);
-    return (std::abs (target - next) < Value (1.0e-5) || next == now) ? target : next;
-}
-
-inline float glideTowards (float now, float target) noexcept
-{
-    return target == now ? now : glideStep (now, target);
-}
+using chain_kernel::glideStep;
+using chain_kernel::glideTowards;
+using chain_kernel::mixTowards;
 
 /** Index of the lowest set bit of a non-zero mask. */
 inline int lowestBit (std::uint32_t mask) noexcept
@@ -267,11 +252,7 @@ void EqEngine::processSample (const float* const* input, float* const* output, i
     outputGainNow = glideTowards (outputGainNow, targets.outputGain);
     polarityNow = glideTowards (polarityNow, targets.phase != 0 ? -1.0f : 1.0f);
 
-    const auto mixTarget = targets.bypass != 0 ? 0.0f : 1.0f;
-    if (mixTarget > mix)
-        mix = std::min (mix + fadeStep, mixTarget);
-    else if (mixTarget < mix)
-        mix = std::max (mix - fadeStep, mixTarget);
+    mix = mixTowards (mix, targets.bypass != 0 ? 0.0f : 1.0f);
 
     const auto inputFactor = (double) (polarityNow * inputGainNow);
     float raw[maxChannels] {};
