@@ -16,6 +16,8 @@ void forEachControlId (Function&& function)
     for (int i = 0; i < ParameterTable::numControls; ++i)
         function (ParameterTable::entries[(size_t) i].id);
 }
+/** The type of the parameter tree and the root of the saved state. */
+const juce::Identifier stateType ("RVEQState");
 const juce::Identifier parameterType ("PARAM");
 const juce::Identifier idProperty ("id");
 const juce::Identifier valueProperty ("value");
@@ -57,7 +59,7 @@ juce::AudioProcessor::BusesProperties RVEQAudioProcessor::createBuses()
 
 RVEQAudioProcessor::RVEQAudioProcessor()
     : AudioProcessor (createBuses()),
-      parameters (*this, nullptr, "RVEQState", createParameterLayout())
+      parameters (*this, nullptr, stateType, createParameterLayout())
 {
     // Meters are never listened to, so their per-block writes cannot dirty the settings.
     forEachControlId ([this] (const char* id) { parameters.addParameterListener (id, this); });
@@ -355,7 +357,8 @@ void RVEQAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+    // The live tree is only touched under the lock, so the type to accept is the constant.
+    if (xml == nullptr || ! xml->hasTagName (stateType))
         return;
 
     auto state = juce::ValueTree::fromXml (*xml);

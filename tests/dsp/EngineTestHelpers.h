@@ -40,7 +40,7 @@ inline void setSection (EqSnapshot& s, int section, bool on)
     {
         if (on)
             s.eqOn = 1;
-        s.bandOn[(size_t) section - 2] = on ? 1 : 0;
+        s.bandOn[(size_t) (section - EqSnapshot::firstBand)] = on ? 1 : 0;
     }
 }
 
