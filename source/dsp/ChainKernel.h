@@ -229,6 +229,8 @@ struct Chain
 
     static RVEQ_ALWAYS_INLINE int sectionOf (int lane, int step) noexcept { return lane * steps + step; }
 
+    static constexpr double infinity = __builtin_inf();
+
     static RVEQ_ALWAYS_INLINE V magnitude (V v) noexcept { return (V) ((M) v & 0x7fffffffffffffffLL); }
 
     /** Which lanes hold samples of the block at step t: the edges of a run are partly empty. */
@@ -259,16 +261,22 @@ struct Chain
                 const auto real = p < job.numSections;
                 const auto k = real ? (std::size_t) job.sections[p] : 0;
                 const auto* now = real ? (*job.coefficients)[k].data() : identity;
-                const auto* heading = real ? (*job.targets)[k].data() : identity;
                 const auto glides = real && job.gliding[p];
 
                 for (std::size_t j = 0; j < 5; ++j)
-                {
                     b[s][j][lane] = now[j];
-                    target[s][j][lane] = heading[j];
 
-                    // A glide step leaves a coefficient that equals its target alone.
-                    guarded[s] = guarded[s] || (! glides && now[j] != heading[j]);
+                if constexpr (glide)
+                {
+                    const auto* heading = real ? (*job.targets)[k].data() : identity;
+
+                    for (std::size_t j = 0; j < 5; ++j)
+                    {
+                        target[s][j][lane] = heading[j];
+
+                        // A glide step leaves a coefficient that equals its target alone.
+                        guarded[s] = guarded[s] || (! glides && now[j] != heading[j]);
+                    }
                 }
 
                 glidingLanes[s][lane] = glides ? -1 : 0;
@@ -296,6 +304,13 @@ struct Chain
     {
         for (std::size_t s = 0; s < numSteps; ++s)
         {
+            // One NaN or infinite input sample would otherwise stay in the delay
+            // values for good: a section and channel with either one not finite
+            // starts the next block from silence.
+            M finite[chains];
+            for (std::size_t c = 0; c < chains; ++c)
+                finite[c] = (magnitude (z1[c][s]) < infinity) & (magnitude (z2[c][s]) < infinity);
+
             for (int lane = 0; lane < width; ++lane)
             {
                 const auto p = sectionOf (lane, (int) s);
@@ -310,8 +325,8 @@ struct Chain
 
                 for (std::size_t c = 0; c < chains; ++c)
                 {
-                    (*job.state)[c][k][0] = z1[c][s][lane];
-                    (*job.state)[c][k][1] = z2[c][s][lane];
+                    (*job.state)[c][k][0] = finite[c][lane] != 0 ? z1[c][s][lane] : 0.0;
+                    (*job.state)[c][k][1] = finite[c][lane] != 0 ? z2[c][s][lane] : 0.0;
                 }
             }
         }

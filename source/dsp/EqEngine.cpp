@@ -209,20 +209,20 @@ void EqEngine::process (const float* const* input, float* const* output, int num
     for (; i < numSamples && fadeMask != 0; ++i)
         processSample (input, output, channels, i);
 
-    if (i < numSamples && ! processOnVectors (input, output, channels, i, numSamples))
-    {
-        // Once everything has reached its target it stays there for the rest of
-        // the block, because targets change only between blocks.
-        for (; i < numSamples; ++i)
-        {
-            if (isSettled())
-            {
-                processSettled (input, output, channels, i, numSamples);
-                break;
-            }
+    if (i < numSamples && processOnVectors (input, output, channels, i, numSamples))
+        return; // the vector path clears delay values that are not finite as it stores them
 
-            processSample (input, output, channels, i);
+    // Once everything has reached its target it stays there for the rest of the
+    // block, because targets change only between blocks.
+    for (; i < numSamples; ++i)
+    {
+        if (isSettled())
+        {
+            processSettled (input, output, channels, i, numSamples);
+            break;
         }
+
+        processSample (input, output, channels, i);
     }
 
     clearStateThatIsNotFinite (channels);

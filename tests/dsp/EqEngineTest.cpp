@@ -612,38 +612,40 @@ TEST (EqEngine, RecoversFromNonFiniteInputWithinOneBlock)
         { "-infinity, partial chain, stereo", -std::numeric_limits<float>::infinity(), false, 2 },
     };
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        std::mt19937 random (6);
-        auto snapshot = everySectionOn (random);
-        if (! c.allSections)
-            snapshot.bandOn[1] = snapshot.bandOn[4] = 0;
+    for (const auto instructionSet : supportedInstructionSets())
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << c.name << ", " << nameOf (instructionSet));
+            std::mt19937 random (6);
+            auto snapshot = everySectionOn (random);
+            if (! c.allSections)
+                snapshot.bandOn[1] = snapshot.bandOn[4] = 0;
 
-        EqEngine engine;
-        engine.applySnapshot (sealed (snapshot));
-        Block before (c.channels, 300);
-        before.fillRandom (random);
-        runInPlace (engine, before);
+            EqEngine engine;
+            ASSERT_TRUE (engine.useInstructionSet (instructionSet));
+            engine.applySnapshot (sealed (snapshot));
+            Block before (c.channels, 300);
+            before.fillRandom (random);
+            runInPlace (engine, before);
 
-        Block poisoned (c.channels, 300);
-        poisoned.fillRandom (random);
-        for (auto& channel : poisoned.data)
-            channel[100] = c.poison;
-        runInPlace (engine, poisoned);
-        EXPECT_TRUE (std::isfinite (engine.getInputPeak()) || std::isinf (c.poison));
-        EXPECT_FALSE (std::isnan (engine.getInputPeak()));
-        EXPECT_FALSE (std::isnan (engine.getOutputPeak()));
+            Block poisoned (c.channels, 300);
+            poisoned.fillRandom (random);
+            for (auto& channel : poisoned.data)
+                channel[100] = c.poison;
+            runInPlace (engine, poisoned);
+            EXPECT_TRUE (std::isfinite (engine.getInputPeak()) || std::isinf (c.poison));
+            EXPECT_FALSE (std::isnan (engine.getInputPeak()));
+            EXPECT_FALSE (std::isnan (engine.getOutputPeak()));
 
-        // The next block is what a clean start with these settings gives.
-        EqEngine clean;
-        clean.applySnapshot (sealed (snapshot));
-        Block next (c.channels, 300);
-        next.fillRandom (random);
-        const auto recovered = runInPlace (engine, next);
-        EXPECT_EQ (recovered.data, runInPlace (clean, next).data);
-        EXPECT_TRUE (std::isfinite (engine.getOutputPeak()));
-    }
+            // The next block is what a clean start with these settings gives.
+            EqEngine clean;
+            clean.applySnapshot (sealed (snapshot));
+            Block next (c.channels, 300);
+            next.fillRandom (random);
+            const auto recovered = runInPlace (engine, next);
+            EXPECT_EQ (recovered.data, runInPlace (clean, next).data);
+            EXPECT_TRUE (std::isfinite (engine.getOutputPeak()));
+        }
 }
 
 TEST (EqEngine, SectionThatFadesOutForgetsItsRinging)
