@@ -256,25 +256,50 @@ void RVEQAudioProcessorEditor::mouseDoubleClick (const juce::MouseEvent& e)
 //==============================================================================
 void RVEQAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    drawBackground (g);
+    const auto toWindow =
+        juce::AffineTransform::scale (EditorLayout::scaleX (getWidth()), EditorLayout::scaleY (getHeight()));
+
+    // The translucent layers are filled as opaque rows in window pixels (see RowFill).
+    drawBackground (g, toWindow);
+    drawPanels (g, toWindow);
+    drawColumnCardBodies (g, toWindow);
 
     // Everything else is drawn in reference units.
     const juce::Graphics::ScopedSaveState state (g);
-    g.addTransform (
-        juce::AffineTransform::scale (EditorLayout::scaleX (getWidth()), EditorLayout::scaleY (getHeight())));
+    g.addTransform (toWindow);
     drawHeader (g);
-    drawPanels (g);
     drawColumnCards (g);
     drawMeters (g);
 }
 
-void RVEQAudioProcessorEditor::drawBackground (juce::Graphics& g) const
+std::array<RVEQAudioProcessorEditor::Panel, 4> RVEQAudioProcessorEditor::panels() const
+{
+    const auto eqOn = eqButton.getToggleState();
+    const auto filtersOn = filtersButton.getToggleState();
+
+    return { {
+        { "INPUT", { 20.0f, 95.0f, 140.0f, 635.0f }, true },
+        { "FREQUENCY RESPONSE", { 170.0f, 95.0f, 1260.0f, 305.0f }, eqOn },
+        { "EQ + FILTERS", { 170.0f, 410.0f, 1260.0f, 320.0f }, eqOn || filtersOn },
+        { "OUTPUT", { 1440.0f, 95.0f, 140.0f, 635.0f }, true },
+    } };
+}
+
+juce::Rectangle<float> RVEQAudioProcessorEditor::columnCard (int column) noexcept
+{
+    return { 178.0f + 156.0f * (float) column, 452.0f, 148.0f, 258.0f };
+}
+
+void RVEQAudioProcessorEditor::drawBackground (juce::Graphics& g, const juce::AffineTransform& toWindow) const
 {
     const auto width = getWidth();
     const auto height = getHeight();
-    const juce::ColourGradient gradient (EditorPainting::windowTop, 0.0f, 0.0f, RVEQPalette::background, 0.0f,
-                                         (float) height, false);
-    const auto scanLine = RVEQPalette::white.withAlpha ((juce::uint8) 6);
+
+    // Where the panels cover it with opaque rows, the background is not filled first.
+    const juce::Graphics::ScopedSaveState state (g);
+    if (RowFill::rowsAreWholeDevicePixels (g))
+        for (const auto& panel : panels())
+            g.excludeClipRegion (RowFill::coveredPixels (panel.area.transformedBy (toWindow), 8.0f * toWindow.mat11));
 
     // The gradient is vertical, so each row is one colour: filled row by row it costs a fraction
     // of the software renderer's per-pixel gradient fill over the whole window. Scan lines, every
@@ -285,10 +310,44 @@ void RVEQAudioProcessorEditor::drawBackground (juce::Graphics& g) const
 
     for (int y = 0; y < height; ++y)
     {
-        const auto colour = gradient.getColourAtPosition ((double) y / (double) height);
-        g.setColour (y % 4 == 0 ? colour.overlaidWith (scanLine) : colour);
+        g.setColour (EditorPainting::backgroundRow (y, height));
         g.fillRect (0, y, width, rowHeight);
     }
+}
+
+void RVEQAudioProcessorEditor::drawPanels (juce::Graphics& g, const juce::AffineTransform& toWindow) const
+{
+    const auto height = getHeight();
+
+    const auto allPanels = panels();
+    const auto background = [height] (int y) { return EditorPainting::backgroundRow (y, height); };
+
+    for (size_t i = 0; i < allPanels.size(); ++i)
+    {
+        const auto& panel = allPanels[i];
+
+        // The column cards cover the third panel with opaque rows of their own.
+        juce::RectangleList<int> hidden;
+        if (i == 2)
+            for (int column = 0; column < 8; ++column)
+                hidden.add (
+                    RowFill::coveredPixels (columnCard (column).transformedBy (toWindow), 3.0f * toWindow.mat11));
+
+        EditorPainting::drawPanel (g, panel.area, panel.title, panel.active, toWindow, background, hidden);
+    }
+}
+
+void RVEQAudioProcessorEditor::drawColumnCardBodies (juce::Graphics& g, const juce::AffineTransform& toWindow) const
+{
+    const auto height = getHeight();
+
+    // The cards lie on the lower middle panel, below its header band.
+    const auto panel = EditorPainting::panelBody (panels()[2].area.transformedBy (toWindow));
+    const auto below = [&] (int y) { return panel.over (EditorPainting::backgroundRow (y, height), y); };
+
+    for (int column = 0; column < 8; ++column)
+        RowFill::fillRoundedRectangle (g, columnCard (column).transformedBy (toWindow), 3.0f * toWindow.mat00,
+                                       3.0f * toWindow.mat11, RowFill::Layer::flat (EditorPainting::cardColour), below);
 }
 
 void RVEQAudioProcessorEditor::drawHeader (juce::Graphics& g) const
@@ -308,17 +367,6 @@ void RVEQAudioProcessorEditor::drawHeader (juce::Graphics& g) const
 
     g.setColour (RVEQPalette::accent.withAlpha ((juce::uint8) 71));
     g.drawLine (28.0f, 69.0f, 1572.0f, 69.0f, 1.0f);
-}
-
-void RVEQAudioProcessorEditor::drawPanels (juce::Graphics& g) const
-{
-    const auto eqOn = eqButton.getToggleState();
-    const auto filtersOn = filtersButton.getToggleState();
-
-    EditorPainting::drawPanel (g, { 20.0f, 95.0f, 140.0f, 635.0f }, "INPUT", true);
-    EditorPainting::drawPanel (g, { 170.0f, 95.0f, 1260.0f, 305.0f }, "FREQUENCY RESPONSE", eqOn);
-    EditorPainting::drawPanel (g, { 170.0f, 410.0f, 1260.0f, 320.0f }, "EQ + FILTERS", eqOn || filtersOn);
-    EditorPainting::drawPanel (g, { 1440.0f, 95.0f, 140.0f, 635.0f }, "OUTPUT", true);
 }
 
 void RVEQAudioProcessorEditor::drawColumnCards (juce::Graphics& g) const
@@ -347,10 +395,7 @@ void RVEQAudioProcessorEditor::drawColumnCards (juce::Graphics& g) const
     for (size_t i = 0; i < columns.size(); ++i)
     {
         const auto& column = columns[i];
-        const juce::Rectangle<float> card (178.0f + 156.0f * (float) i, 452.0f, 148.0f, 258.0f);
-
-        g.setColour (RVEQPalette::panel.withAlpha ((juce::uint8) 199));
-        g.fillRoundedRectangle (card, 3.0f);
+        const auto card = columnCard ((int) i);
 
         g.setColour (column.on ? column.colour.withAlpha (0.42f) : RVEQPalette::outline.withAlpha (0.2f));
         g.drawRoundedRectangle (card, 3.0f, 1.0f);

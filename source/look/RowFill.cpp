@@ -1,0 +1,114 @@
+#include "RowFill.h"
+
+#include <cmath>
+
+namespace RowFill
+{
+namespace
+{
+juce::Colour blendedOver (juce::Colour below, juce::PixelARGB layer) noexcept
+{
+    juce::PixelRGB pixel;
+    pixel.set (below.getPixelARGB());
+    pixel.blend (layer);
+    return { pixel.getRed(), pixel.getGreen(), pixel.getBlue() };
+}
+} // namespace
+
+juce::Colour Layer::over (juce::Colour below, int y) const noexcept
+{
+    if (top == bottom)
+        return blendedOver (below, top.getPixelARGB());
+
+    // The renderer's table: step i of 256 lies i * 256 / 255 of the way, between premultiplied
+    // ends, and row y takes the step its top edge falls in.
+    const auto proportion = ((float) y - topY) / (bottomY - topY);
+    const auto step = juce::jlimit (0, 255, (int) std::floor (proportion * 256.0f));
+    auto pixel = top.getPixelARGB();
+    pixel.tween (bottom.getPixelARGB(), (juce::uint32) ((step << 8) / 255));
+    return blendedOver (below, pixel);
+}
+
+juce::Colour blendedOver (juce::Colour below, juce::Colour layer) noexcept
+{
+    return blendedOver (below, layer.getPixelARGB());
+}
+
+bool rowsAreWholeDevicePixels (juce::Graphics& g)
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    return scale >= 1.0f && scale == std::floor (scale);
+}
+
+juce::Rectangle<int> coveredPixels (juce::Rectangle<float> area, float cornerHeight) noexcept
+{
+    const auto left = (int) std::ceil (area.getX());
+    const auto top = (int) std::ceil (area.getY() + cornerHeight);
+    const auto right = (int) std::floor (area.getRight());
+    const auto bottom = (int) std::floor (area.getBottom() - cornerHeight);
+    return right > left && bottom > top ? juce::Rectangle<int> (left, top, right - left, bottom - top)
+                                        : juce::Rectangle<int>();
+}
+
+void fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float cornerWidth, float cornerHeight,
+                           const Layer& layer, const std::function<juce::Colour (int)>& below,
+                           const juce::RectangleList<int>& hidden)
+{
+    if (area.isEmpty())
+        return;
+
+    juce::Path outline;
+    outline.addRoundedRectangle (area.getX(), area.getY(), area.getWidth(), area.getHeight(), cornerWidth, cornerHeight,
+                                 true, true, true, true);
+
+    if (! rowsAreWholeDevicePixels (g))
+    {
+        if (layer.top == layer.bottom)
+            g.setColour (layer.top);
+        else
+            g.setGradientFill (
+                juce::ColourGradient (layer.top, 0.0f, layer.topY, layer.bottom, 0.0f, layer.bottomY, false));
+        g.fillPath (outline);
+        return;
+    }
+
+    const juce::Graphics::ScopedSaveState hiddenState (g);
+    for (const auto& r : hidden)
+        g.excludeClipRegion (r);
+
+    const auto top = area.getY();
+    const auto bottom = area.getBottom();
+    const auto firstRow = (int) std::floor (top);
+    const auto endRow = (int) std::ceil (bottom);
+    const auto plainStart = juce::jlimit (firstRow, endRow, (int) std::ceil (top + cornerHeight));
+    const auto plainEnd = juce::jlimit (plainStart, endRow, (int) std::floor (bottom - cornerHeight));
+
+    auto fillRow = [&] (int y, float left, float width) {
+        g.setColour (layer.over (below (y), y));
+        g.fillRect (juce::Rectangle<float> (left, (float) y, width, 1.0f));
+    };
+
+    const auto left = (int) std::floor (area.getX()) - 1;
+    const auto right = (int) std::ceil (area.getRight()) + 1;
+
+    auto fillBesideCorners = [&] (int from, int to) {
+        if (from >= to)
+            return;
+
+        const juce::Graphics::ScopedSaveState state (g);
+        // These rows first, so that the outline's edge table is built for them only.
+        g.reduceClipRegion (juce::Rectangle<int> (left, from, right - left, to - from));
+        g.reduceClipRegion (outline);
+
+        for (int y = from; y < to; ++y)
+            fillRow (y, (float) left, (float) (right - left));
+    };
+
+    fillBesideCorners (firstRow, plainStart);
+
+    for (int y = plainStart; y < plainEnd; ++y)
+        fillRow (y, area.getX(), area.getWidth());
+
+    fillBesideCorners (plainEnd, endRow);
+}
+} // namespace RowFill
