@@ -3,6 +3,7 @@
 #include "ResponseCurve.h"
 #include "look/Fonts.h"
 #include "look/RVEQPalette.h"
+#include "look/RowFill.h"
 #include "processor/Parameters.h"
 
 #include <cmath>
@@ -290,13 +291,33 @@ void RVEQDisplay::paint (juce::Graphics& g)
     drawBandMarkers (g);
 }
 
+void RVEQDisplay::setBackdrop (std::function<juce::Colour (int)> rowColours)
+{
+    backdrop = std::move (rowColours);
+}
+
+juce::Rectangle<int> RVEQDisplay::getOpaquePixels() const noexcept
+{
+    return backdrop != nullptr ? RowFill::coveredPixels (getLocalBounds().toFloat().reduced (1.0f), 3.0f)
+                               : juce::Rectangle<int>();
+}
+
 void RVEQDisplay::drawBackground (juce::Graphics& g) const
 {
     const auto frame = getLocalBounds().toFloat().reduced (1.0f);
+    const RowFill::Layer layer { RVEQPalette::panelRaised.withAlpha (0.62f), RVEQPalette::background, frame.getY(),
+                                 frame.getBottom() };
 
-    g.setGradientFill (juce::ColourGradient (RVEQPalette::panelRaised.withAlpha (0.62f), 1.0f, 1.0f,
-                                             RVEQPalette::background, 1.0f, 1.0f + frame.getHeight(), false));
-    g.fillRoundedRectangle (frame, 3.0f);
+    if (backdrop != nullptr)
+    {
+        RowFill::fillRoundedRectangle (g, frame, 3.0f, 3.0f, layer, backdrop);
+    }
+    else
+    {
+        g.setGradientFill (
+            juce::ColourGradient (layer.top, 1.0f, layer.topY, layer.bottom, 1.0f, layer.bottomY, false));
+        g.fillRoundedRectangle (frame, 3.0f);
+    }
 
     g.setColour (RVEQPalette::outline.withAlpha (0.38f));
     g.drawRoundedRectangle (frame, 3.0f, 1.0f);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 /** The editor's graph: grid, live spectrum of the incoming audio, the combined response of
     the active filters and one marker per band, all redrawn from the parameter values at every
@@ -53,6 +54,16 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    /** What the parent paints behind the display: the opaque colour of each of its rows, in the
+        display's own coordinates. With it, the translucent background is filled as opaque rows
+        blended over those colours instead of pixel by pixel (see RowFill). Without it, the
+        display draws translucent over whatever lies behind. */
+    void setBackdrop (std::function<juce::Colour (int)> rowColours);
+
+    /** The pixels, in the display's own coordinates, that its paint covers with opaque colour when
+        it has a backdrop, so that the parent need not fill them first; empty without one. */
+    juce::Rectangle<int> getOpaquePixels() const noexcept;
+
     /** The tick: updates the spectrum, then repaints the whole component. */
     void timerCallback() override;
 
@@ -83,6 +94,7 @@ private:
     void drawBandMarkers (juce::Graphics& g) const;
 
     RVEQAudioProcessor& processor;
+    std::function<juce::Colour (int)> backdrop;
 
     // The drag: the band being dragged, drawn brighter (-1 for none); whether it edits the Q;
     // where it started; and the Q's normalised value then.

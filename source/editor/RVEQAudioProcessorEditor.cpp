@@ -49,6 +49,14 @@ RVEQAudioProcessorEditor::RVEQAudioProcessorEditor (RVEQAudioProcessor& p)
     const auto size = sizeStore.load();
     setSize (size.width, size.height);
 
+    // The display lies on the upper middle panel, below its header band.
+    display.setBackdrop ([this] (int y) {
+        const auto row = display.getY() + y;
+        const auto toWindow =
+            juce::AffineTransform::scale (EditorLayout::scaleX (getWidth()), EditorLayout::scaleY (getHeight()));
+        return EditorPainting::panelBody (panels()[1].area.transformedBy (toWindow))
+            .over (EditorPainting::backgroundRow (row, getHeight()), row);
+    });
     addAndMakeVisible (display);
 
     setupSlider (inputGainSlider, Id::inputGain, "GAIN", RVEQPalette::accent);
@@ -326,8 +334,11 @@ void RVEQAudioProcessorEditor::drawPanels (juce::Graphics& g, const juce::Affine
     {
         const auto& panel = allPanels[i];
 
-        // The column cards cover the third panel with opaque rows of their own.
+        // The display covers the second panel, and the column cards the third, with opaque
+        // pixels of their own.
         juce::RectangleList<int> hidden;
+        if (i == 1)
+            hidden.add (display.getOpaquePixels() + display.getPosition());
         if (i == 2)
             for (int column = 0; column < 8; ++column)
                 hidden.add (
