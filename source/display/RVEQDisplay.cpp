@@ -320,7 +320,7 @@ void RVEQDisplay::drawBackground (juce::Graphics& g) const
     }
 
     g.setColour (RVEQPalette::outline.withAlpha (0.38f));
-    g.drawRoundedRectangle (frame, 3.0f, 1.0f);
+    RowFill::drawRoundedRectangle (g, frame, 3.0f, 1.0f);
 }
 
 void RVEQDisplay::drawGrid (juce::Graphics& g) const

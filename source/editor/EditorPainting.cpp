@@ -55,12 +55,8 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, const juce::Stri
     hiddenFromBody.add (RowFill::coveredPixels (headerBand, 7.0f * sy));
     RowFill::fillRoundedRectangle (g, window, 8.0f * sx, 8.0f * sy, body, below, hiddenFromBody);
 
-    {
-        const juce::Graphics::ScopedSaveState state (g);
-        g.addTransform (toWindow);
-        g.setColour (RVEQPalette::outline.withAlpha ((juce::uint8) 71));
-        g.drawRoundedRectangle (area, 8.0f, 1.0f);
-    }
+    g.setColour (RVEQPalette::outline.withAlpha ((juce::uint8) 71));
+    RowFill::drawRoundedRectangle (g, area, 8.0f, 1.0f, toWindow);
 
     RowFill::fillRoundedRectangle (g, headerBand, 7.0f * sx, 7.0f * sy,
                                    RowFill::Layer::flat (RVEQPalette::background.withAlpha ((juce::uint8) 82)),

@@ -270,13 +270,12 @@ void RVEQAudioProcessorEditor::paint (juce::Graphics& g)
     // The translucent layers are filled as opaque rows in window pixels (see RowFill).
     drawBackground (g, toWindow);
     drawPanels (g, toWindow);
-    drawColumnCardBodies (g, toWindow);
+    drawColumnCards (g, toWindow);
 
     // Everything else is drawn in reference units.
     const juce::Graphics::ScopedSaveState state (g);
     g.addTransform (toWindow);
     drawHeader (g);
-    drawColumnCards (g);
     drawMeters (g);
 }
 
@@ -348,19 +347,6 @@ void RVEQAudioProcessorEditor::drawPanels (juce::Graphics& g, const juce::Affine
     }
 }
 
-void RVEQAudioProcessorEditor::drawColumnCardBodies (juce::Graphics& g, const juce::AffineTransform& toWindow) const
-{
-    const auto height = getHeight();
-
-    // The cards lie on the lower middle panel, below its header band.
-    const auto panel = EditorPainting::panelBody (panels()[2].area.transformedBy (toWindow));
-    const auto below = [&] (int y) { return panel.over (EditorPainting::backgroundRow (y, height), y); };
-
-    for (int column = 0; column < 8; ++column)
-        RowFill::fillRoundedRectangle (g, columnCard (column).transformedBy (toWindow), 3.0f * toWindow.mat00,
-                                       3.0f * toWindow.mat11, RowFill::Layer::flat (EditorPainting::cardColour), below);
-}
-
 void RVEQAudioProcessorEditor::drawHeader (juce::Graphics& g) const
 {
     auto title = Fonts::bold (28.0f);
@@ -380,7 +366,7 @@ void RVEQAudioProcessorEditor::drawHeader (juce::Graphics& g) const
     g.drawLine (28.0f, 69.0f, 1572.0f, 69.0f, 1.0f);
 }
 
-void RVEQAudioProcessorEditor::drawColumnCards (juce::Graphics& g) const
+void RVEQAudioProcessorEditor::drawColumnCards (juce::Graphics& g, const juce::AffineTransform& toWindow) const
 {
     struct Column
     {
@@ -401,6 +387,22 @@ void RVEQAudioProcessorEditor::drawColumnCards (juce::Graphics& g) const
         { "HIGH CUT", RVEQPalette::bandColours[5], highCutButton.getToggleState() },
     } };
 
+    const auto height = getHeight();
+
+    // The cards lie on the lower middle panel, below its header band, side by side: the colours
+    // of the rows beneath them are worked out once for all eight.
+    const auto panel = EditorPainting::panelBody (panels()[2].area.transformedBy (toWindow));
+    const auto rows = columnCard (0).transformedBy (toWindow);
+    const auto firstRow = (int) std::floor (rows.getY());
+    std::vector<juce::Colour> below;
+    for (auto y = firstRow; y < (int) std::ceil (rows.getBottom()); ++y)
+        below.push_back (panel.over (EditorPainting::backgroundRow (y, height), y));
+
+    for (int column = 0; column < 8; ++column)
+        RowFill::fillRoundedRectangle (g, columnCard (column).transformedBy (toWindow), 3.0f * toWindow.mat00,
+                                       3.0f * toWindow.mat11, RowFill::Layer::flat (EditorPainting::cardColour),
+                                       [&] (int y) { return below[(size_t) (y - firstRow)]; });
+
     const auto titleFont = Fonts::bold (9.0f);
 
     for (size_t i = 0; i < columns.size(); ++i)
@@ -409,8 +411,10 @@ void RVEQAudioProcessorEditor::drawColumnCards (juce::Graphics& g) const
         const auto card = columnCard ((int) i);
 
         g.setColour (column.on ? column.colour.withAlpha (0.42f) : RVEQPalette::outline.withAlpha (0.2f));
-        g.drawRoundedRectangle (card, 3.0f, 1.0f);
+        RowFill::drawRoundedRectangle (g, card, 3.0f, 1.0f, toWindow);
 
+        const juce::Graphics::ScopedSaveState state (g);
+        g.addTransform (toWindow);
         g.setColour (column.on ? column.colour : RVEQPalette::textDim.withAlpha (0.72f));
         g.setFont (titleFont);
         g.drawText (column.title, card.withHeight (30.0f), juce::Justification::centred, true);

@@ -78,9 +78,8 @@ private:
 
     void drawBackground (juce::Graphics& g, const juce::AffineTransform& toWindow) const;
     void drawPanels (juce::Graphics& g, const juce::AffineTransform& toWindow) const;
-    void drawColumnCardBodies (juce::Graphics& g, const juce::AffineTransform& toWindow) const;
     void drawHeader (juce::Graphics& g) const;
-    void drawColumnCards (juce::Graphics& g) const;
+    void drawColumnCards (juce::Graphics& g, const juce::AffineTransform& toWindow) const;
     void drawMeters (juce::Graphics& g) const;
 
     RVEQAudioProcessor& processor;

@@ -40,6 +40,54 @@ bool rowsAreWholeDevicePixels (juce::Graphics& g)
     return scale >= 1.0f && scale == std::floor (scale);
 }
 
+void drawRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize, float thickness,
+                           const juce::AffineTransform& transform)
+{
+    juce::Path outline;
+    outline.addRoundedRectangle (area, cornerSize);
+
+    // The stroke is made in the area's own coordinates, flattened for the device's scale, as
+    // the context would make it.
+    const juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (transform);
+    juce::Path stroke;
+    juce::PathStrokeType (thickness).createStrokedPath (stroke, outline, {},
+                                                        g.getInternalContext().getPhysicalPixelScaleFactor());
+
+    if (! rowsAreWholeDevicePixels (g) || area.isEmpty())
+    {
+        g.fillPath (stroke);
+        return;
+    }
+
+    g.addTransform (transform.inverted());
+    stroke.applyTransform (transform);
+
+    const auto window = area.transformedBy (transform);
+    const auto halfWidth = 0.5f * thickness * std::abs (transform.mat00);
+    const auto halfHeight = 0.5f * thickness * std::abs (transform.mat11);
+    const auto corner = juce::jmin (cornerSize, 0.5f * area.getWidth(), 0.5f * area.getHeight());
+    const auto left = (int) std::floor (window.getX() - halfWidth) - 1;
+    const auto right = (int) std::ceil (window.getRight() + halfWidth) + 1;
+    const auto topEnd = (int) std::ceil (window.getY() + corner * std::abs (transform.mat11) + halfHeight);
+    const auto bottomStart =
+        std::max (topEnd, (int) std::floor (window.getBottom() - corner * std::abs (transform.mat11) - halfHeight));
+
+    for (const auto& band : { juce::Rectangle<int>::leftTopRightBottom (
+                                  left, (int) std::floor (window.getY() - halfHeight) - 1, right, topEnd),
+                              juce::Rectangle<int>::leftTopRightBottom (
+                                  left, bottomStart, right, (int) std::ceil (window.getBottom() + halfHeight) + 1) })
+    {
+        const juce::Graphics::ScopedSaveState bandState (g);
+        g.reduceClipRegion (band);
+        g.fillPath (stroke);
+    }
+
+    const auto sideHeight = (float) (bottomStart - topEnd);
+    g.fillRect (juce::Rectangle<float> (window.getX() - halfWidth, (float) topEnd, 2.0f * halfWidth, sideHeight));
+    g.fillRect (juce::Rectangle<float> (window.getRight() - halfWidth, (float) topEnd, 2.0f * halfWidth, sideHeight));
+}
+
 juce::Rectangle<int> coveredPixels (juce::Rectangle<float> area, float cornerHeight) noexcept
 {
     const auto left = (int) std::ceil (area.getX());

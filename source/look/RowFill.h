@@ -48,6 +48,14 @@ void fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float
                            const Layer& layer, const std::function<juce::Colour (int)>& below,
                            const juce::RectangleList<int>& hidden = {});
 
+/** Draws the outline of a rounded rectangle exactly as Graphics::drawRoundedRectangle draws it
+    through `transform` (area, corner and thickness in the coordinates that `transform` maps
+    to the context's): only the rows beside the corners are filled from the stroked path, and
+    the straight sides as rectangles, since an edge table of the whole outline would span every
+    row between. Where rows are not whole device pixels, it strokes the outline as it is. */
+void drawRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize, float thickness,
+                           const juce::AffineTransform& transform = {});
+
 /** The whole pixels that fillRoundedRectangle certainly covers with opaque rows: the rows clear
     of the corners, between the whole columns inside the edges. */
 juce::Rectangle<int> coveredPixels (juce::Rectangle<float> area, float cornerHeight) noexcept;
