@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 /** The editor's graph: grid, live spectrum of the incoming audio, the combined response of
     the active filters and one marker per band, all redrawn from the parameter values at every
@@ -89,8 +90,33 @@ private:
 
     void drawBackground (juce::Graphics& g) const;
     void drawGrid (juce::Graphics& g) const;
-    void drawSpectrum (juce::Graphics& g) const;
-    void drawResponseCurve (juce::Graphics& g) const;
+    /** Where the rows lie wholly below the analyser's curve, and below both it and the response
+        curve, in steps of a few columns from `left` to `right`: each step's first such row, or
+        `bottom` where there is none. Empty when the areas are blended pixel by pixel throughout. */
+    struct Floor
+    {
+        int left = 0, right = 0, bottom = 0;
+        std::vector<int> spectrum, both;
+    };
+
+    std::array<juce::Point<float>, DisplayGeometry::analyserPoints> spectrumPoints() const;
+    std::array<juce::Point<float>, DisplayGeometry::curvePoints> responsePoints() const;
+    Floor floorBelow (const std::array<juce::Point<float>, DisplayGeometry::analyserPoints>& spectrum,
+                      const std::array<juce::Point<float>, DisplayGeometry::curvePoints>& response) const;
+
+    /** The area between a curve and the plot's bottom edge, without what lies below the floor's steps. */
+    juce::Path areaUnder (const juce::Path& curve, const Floor& floor, const std::vector<int>& steps) const;
+    juce::ColourGradient spectrumGradient() const;
+    juce::ColourGradient responseGradient() const;
+
+    /** Below the floor, the areas as opaque rows of their colours over the backdrop, the
+        background and the gain lines. */
+    void fillBelowFloor (juce::Graphics& g, const Floor& floor) const;
+    void drawSpectrum (juce::Graphics& g, const std::array<juce::Point<float>, DisplayGeometry::analyserPoints>& points,
+                       const Floor& floor) const;
+    void drawResponseCurve (juce::Graphics& g,
+                            const std::array<juce::Point<float>, DisplayGeometry::curvePoints>& points,
+                            const Floor& floor) const;
     void drawBandMarkers (juce::Graphics& g) const;
 
     RVEQAudioProcessor& processor;

@@ -98,6 +98,16 @@ juce::Rectangle<int> coveredPixels (juce::Rectangle<float> area, float cornerHei
                                         : juce::Rectangle<int>();
 }
 
+void fillRows (juce::Graphics& g, int firstRow, int endRow, float left, float right,
+               const std::function<juce::Colour (int)>& colourOfRow)
+{
+    for (int y = firstRow; y < endRow; ++y)
+    {
+        g.setColour (colourOfRow (y));
+        g.fillRect (juce::Rectangle<float> (left, (float) y, right - left, 1.0f));
+    }
+}
+
 void fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float cornerWidth, float cornerHeight,
                            const Layer& layer, const std::function<juce::Colour (int)>& below,
                            const juce::RectangleList<int>& hidden)

@@ -56,6 +56,11 @@ void fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float
 void drawRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize, float thickness,
                            const juce::AffineTransform& transform = {});
 
+/** Fills the rows y = firstRow to endRow - 1 across [left, right) with colourOfRow (y), within
+    the current clip. For whole device pixels only. */
+void fillRows (juce::Graphics& g, int firstRow, int endRow, float left, float right,
+               const std::function<juce::Colour (int)>& colourOfRow);
+
 /** The whole pixels that fillRoundedRectangle certainly covers with opaque rows: the rows clear
     of the corners, between the whole columns inside the edges. */
 juce::Rectangle<int> coveredPixels (juce::Rectangle<float> area, float cornerHeight) noexcept;
