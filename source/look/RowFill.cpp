@@ -48,19 +48,23 @@ void drawRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float
 
     // The stroke is made in the area's own coordinates, flattened for the device's scale, as
     // the context would make it.
-    const juce::Graphics::ScopedSaveState state (g);
-    g.addTransform (transform);
-    juce::Path stroke;
-    juce::PathStrokeType (thickness).createStrokedPath (stroke, outline, {},
-                                                        g.getInternalContext().getPhysicalPixelScaleFactor());
+    auto accuracy = 1.0f;
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.addTransform (transform);
+        accuracy = g.getInternalContext().getPhysicalPixelScaleFactor();
+    }
 
+    juce::Path stroke;
+    juce::PathStrokeType (thickness).createStrokedPath (stroke, outline, {}, accuracy);
+
+    // The bands below are whole rows of the context's own coordinates.
     if (! rowsAreWholeDevicePixels (g) || area.isEmpty())
     {
-        g.fillPath (stroke);
+        g.fillPath (stroke, transform);
         return;
     }
 
-    g.addTransform (transform.inverted());
     stroke.applyTransform (transform);
 
     const auto window = area.transformedBy (transform);
