@@ -267,10 +267,16 @@ void RVEQAudioProcessorEditor::paint (juce::Graphics& g)
     const auto toWindow =
         juce::AffineTransform::scale (EditorLayout::scaleX (getWidth()), EditorLayout::scaleY (getHeight()));
 
-    // The translucent layers are filled as opaque rows in window pixels (see RowFill).
-    drawBackground (g, toWindow);
-    drawPanels (g, toWindow);
-    drawColumnCards (g, toWindow);
+    // The translucent layers are filled as opaque rows in window pixels (see RowFill), over the
+    // background's rows, worked out once for this paint.
+    std::vector<juce::Colour> background;
+    background.reserve ((size_t) getHeight());
+    for (int y = 0; y < getHeight(); ++y)
+        background.push_back (EditorPainting::backgroundRow (y, getHeight()));
+
+    drawBackground (g, toWindow, background);
+    drawPanels (g, toWindow, background);
+    drawColumnCards (g, toWindow, background);
 
     // Everything else is drawn in reference units.
     const juce::Graphics::ScopedSaveState state (g);
@@ -297,7 +303,8 @@ juce::Rectangle<float> RVEQAudioProcessorEditor::columnCard (int column) noexcep
     return { 178.0f + 156.0f * (float) column, 452.0f, 148.0f, 258.0f };
 }
 
-void RVEQAudioProcessorEditor::drawBackground (juce::Graphics& g, const juce::AffineTransform& toWindow) const
+void RVEQAudioProcessorEditor::drawBackground (juce::Graphics& g, const juce::AffineTransform& toWindow,
+                                               const std::vector<juce::Colour>& rows) const
 {
     const auto width = getWidth();
     const auto height = getHeight();
@@ -317,17 +324,16 @@ void RVEQAudioProcessorEditor::drawBackground (juce::Graphics& g, const juce::Af
 
     for (int y = 0; y < height; ++y)
     {
-        g.setColour (EditorPainting::backgroundRow (y, height));
+        g.setColour (rows[(size_t) y]);
         g.fillRect (0, y, width, rowHeight);
     }
 }
 
-void RVEQAudioProcessorEditor::drawPanels (juce::Graphics& g, const juce::AffineTransform& toWindow) const
+void RVEQAudioProcessorEditor::drawPanels (juce::Graphics& g, const juce::AffineTransform& toWindow,
+                                           const std::vector<juce::Colour>& rows) const
 {
-    const auto height = getHeight();
-
     const auto allPanels = panels();
-    const auto background = [height] (int y) { return EditorPainting::backgroundRow (y, height); };
+    const auto background = [&rows] (int y) { return rows[(size_t) juce::jlimit (0, (int) rows.size() - 1, y)]; };
 
     for (size_t i = 0; i < allPanels.size(); ++i)
     {
@@ -366,7 +372,8 @@ void RVEQAudioProcessorEditor::drawHeader (juce::Graphics& g) const
     g.drawLine (28.0f, 69.0f, 1572.0f, 69.0f, 1.0f);
 }
 
-void RVEQAudioProcessorEditor::drawColumnCards (juce::Graphics& g, const juce::AffineTransform& toWindow) const
+void RVEQAudioProcessorEditor::drawColumnCards (juce::Graphics& g, const juce::AffineTransform& toWindow,
+                                                const std::vector<juce::Colour>& rows) const
 {
     struct Column
     {
@@ -387,16 +394,14 @@ void RVEQAudioProcessorEditor::drawColumnCards (juce::Graphics& g, const juce::A
         { "HIGH CUT", RVEQPalette::bandColours[5], highCutButton.getToggleState() },
     } };
 
-    const auto height = getHeight();
-
     // The cards lie on the lower middle panel, below its header band, side by side: the colours
     // of the rows beneath them are worked out once for all eight.
     const auto panel = EditorPainting::panelBody (panels()[2].area.transformedBy (toWindow));
-    const auto rows = columnCard (0).transformedBy (toWindow);
-    const auto firstRow = (int) std::floor (rows.getY());
+    const auto cards = columnCard (0).transformedBy (toWindow);
+    const auto firstRow = (int) std::floor (cards.getY());
     std::vector<juce::Colour> below;
-    for (auto y = firstRow; y < (int) std::ceil (rows.getBottom()); ++y)
-        below.push_back (panel.over (EditorPainting::backgroundRow (y, height), y));
+    for (auto y = firstRow; y < (int) std::ceil (cards.getBottom()); ++y)
+        below.push_back (panel.over (rows[(size_t) juce::jlimit (0, (int) rows.size() - 1, y)], y));
 
     for (int column = 0; column < 8; ++column)
         RowFill::fillRoundedRectangle (g, columnCard (column).transformedBy (toWindow), 3.0f * toWindow.mat00,

@@ -76,10 +76,14 @@ private:
     /** Column card 0 to 7 in reference units. */
     static juce::Rectangle<float> columnCard (int column) noexcept;
 
-    void drawBackground (juce::Graphics& g, const juce::AffineTransform& toWindow) const;
-    void drawPanels (juce::Graphics& g, const juce::AffineTransform& toWindow) const;
+    /** The layers under the children, over the background's `rows`, one colour per window row. */
+    void drawBackground (juce::Graphics& g, const juce::AffineTransform& toWindow,
+                         const std::vector<juce::Colour>& rows) const;
+    void drawPanels (juce::Graphics& g, const juce::AffineTransform& toWindow,
+                     const std::vector<juce::Colour>& rows) const;
     void drawHeader (juce::Graphics& g) const;
-    void drawColumnCards (juce::Graphics& g, const juce::AffineTransform& toWindow) const;
+    void drawColumnCards (juce::Graphics& g, const juce::AffineTransform& toWindow,
+                          const std::vector<juce::Colour>& rows) const;
     void drawMeters (juce::Graphics& g) const;
 
     RVEQAudioProcessor& processor;
