@@ -322,10 +322,16 @@ void RVEQAudioProcessorEditor::drawBackground (juce::Graphics& g, const juce::Af
     // paints over it, so a device pixel only ever mixes two neighbouring rows.
     const auto rowHeight = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f ? 1 : 2;
 
-    for (int y = 0; y < height; ++y)
+    // Neighbouring rows of one colour go as one rectangle.
+    for (int y = 0; y < height;)
     {
+        auto end = y + 1;
+        while (end < height && rows[(size_t) end] == rows[(size_t) y])
+            ++end;
+
         g.setColour (rows[(size_t) y]);
-        g.fillRect (0, y, width, rowHeight);
+        g.fillRect (0, y, width, end - y - 1 + rowHeight);
+        y = end;
     }
 }
 

@@ -105,10 +105,25 @@ juce::Rectangle<int> coveredPixels (juce::Rectangle<float> area, float cornerHei
 void fillRows (juce::Graphics& g, int firstRow, int endRow, float left, float right,
                const std::function<juce::Colour (int)>& colourOfRow)
 {
-    for (int y = firstRow; y < endRow; ++y)
+    if (firstRow >= endRow)
+        return;
+
+    // A gradient changes colour only every few rows: neighbouring rows of one colour are one
+    // rectangle, so that the renderer walks its clip once for them all.
+    auto start = firstRow;
+    auto colour = colourOfRow (firstRow);
+
+    for (int y = firstRow + 1; y <= endRow; ++y)
     {
-        g.setColour (colourOfRow (y));
-        g.fillRect (juce::Rectangle<float> (left, (float) y, right - left, 1.0f));
+        const auto next = y < endRow ? colourOfRow (y) : colour;
+
+        if (y == endRow || next != colour)
+        {
+            g.setColour (colour);
+            g.fillRect (juce::Rectangle<float> (left, (float) start, right - left, (float) (y - start)));
+            start = y;
+            colour = next;
+        }
     }
 }
 
@@ -168,8 +183,7 @@ void fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float
 
     fillBesideCorners (firstRow, plainStart);
 
-    for (int y = plainStart; y < plainEnd; ++y)
-        fillRow (y, area.getX(), area.getWidth());
+    fillRows (g, plainStart, plainEnd, area.getX(), area.getRight(), [&] (int y) { return layer.over (below (y), y); });
 
     fillBesideCorners (plainEnd, endRow);
 }
