@@ -1,0 +1,28 @@
+// libFuzzer's entry points for the saved-state fuzzer: scripts/fuzz-state builds and runs it.
+#include "StateFuzzCheck.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    // The processor's parameter tree runs a framework timer, which needs the
+    // message manager. It lives until the process ends.
+    static juce::ScopedJuceInitialiser_GUI framework;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    const auto problem = state_fuzzing::checkStateBlob (data, size);
+
+    if (problem.isNotEmpty())
+    {
+        std::fprintf (stderr, "State fuzzer: %s\n", problem.toRawUTF8());
+        std::abort();
+    }
+
+    return 0;
+}
