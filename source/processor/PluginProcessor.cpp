@@ -29,6 +29,20 @@ void dropValuesThatAreNotNumbers (juce::ValueTree& state)
             child.removeProperty (valueProperty, nullptr);
 }
 
+/** The framework decodes a blob's text as UTF-8 without checking it, and its XML
+    parser then steps past the end of text that is not UTF-8, where a lead byte
+    promises more bytes than follow. Such text is no document, so the blob is
+    unusable. Checks the bytes the framework's reader would decode. */
+bool hasReadableText (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 8)
+        return true; // too short for the framework's reader, which refuses it itself
+
+    const auto* bytes = static_cast<const char*> (data);
+    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    return length <= 0 || juce::CharPointer_UTF8::isValidString (bytes + 8, std::min (length, sizeInBytes - 8));
+}
+
 /** A parameter the restored tree does not name keeps its current value. Left
     alone, the framework would append an empty child for it and so reset it to
     its default. */
@@ -347,6 +361,9 @@ void RVEQAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void RVEQAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (data == nullptr || ! hasReadableText (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))

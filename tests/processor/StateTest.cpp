@@ -89,6 +89,12 @@ TEST (State, UnusableBlobsChangeNothing)
     auto wrongMagic = validBlob;
     static_cast<char*> (wrongMagic.getData())[0] = 'X';
 
+    // A lead byte that promises more bytes than the text has once sent the
+    // framework's parser past the end of the text.
+    const auto withStrayByte = document (param ("mid1Gain", "6") + "#");
+    auto notUtf8 = makeBlob (withStrayByte);
+    static_cast<char*> (notUtf8.getData())[8 + withStrayByte.indexOfChar ('#')] = (char) 0xff;
+
     const Case cases[] = {
         { "empty", {} },
         { "shorter than the header", juce::MemoryBlock (validBlob.getData(), 5) },
@@ -100,6 +106,7 @@ TEST (State, UnusableBlobsChangeNothing)
         { "document cut short by the data", juce::MemoryBlock (validBlob.getData(), validBlob.getSize() - 20) },
         { "document cut short by the length field", makeBlob (valid, valid.getNumBytesAsUTF8() - 12) },
         { "another plug-in's root", makeBlob (document (param ("mid1Gain", "6"), "OtherState")) },
+        { "text that is not UTF-8", notUtf8 },
     };
 
     juce::Random random (3);
