@@ -3,8 +3,12 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
