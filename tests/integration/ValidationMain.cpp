@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 namespace validation
 {
 const VirtualDisplay* display = nullptr;
@@ -14,6 +16,15 @@ const VirtualDisplay* display = nullptr;
 
 namespace
 {
+/** A host owns the X connection's rules. The framework sets them only for an
+    application of its own, which a test is not: without a handler of the host's,
+    the first X error (the framework sets window-manager properties that a bare X
+    server does not know) ends the process. */
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 class JuceEnvironment final : public ::testing::Environment
 {
 public:
@@ -29,6 +40,10 @@ int main (int argc, char** argv)
 {
     const VirtualDisplay display;
     validation::display = &display;
+
+    // Before any X call: the plug-in's editor and the host's window use the connection from several threads.
+    XInitThreads();
+    XSetErrorHandler (ignoreXError);
 
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
