@@ -1,7 +1,6 @@
 #include "StateFuzzCheck.h"
 
 #include "processor/Parameters.h"
-#include "processor/PluginProcessor.h"
 
 #include <cmath>
 #include <limits>
@@ -60,23 +59,48 @@ juce::String checkRanges (const std::vector<float>& values, const char* when)
     return {};
 }
 
+/** Whether the bytes are a blob whose document has our root type, in any letter case. Text
+    that is not UTF-8 is no document; the framework's parser must not even see it, since it
+    reads past the end of such text. */
 bool isOurDocument (const void* data, std::size_t size)
 {
-    // The same parse a host's blob goes through; the root must be ours, in any letter case.
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (size > 8)
+    {
+        const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+        if (length > 0 && ! juce::CharPointer_UTF8::isValidString (bytes + 8, std::min (length, (int) size - 8)))
+            return false;
+    }
+
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, (int) size);
     return xml != nullptr && xml->hasTagName ("RVEQState");
 }
 } // namespace
 
-juce::String checkStateBlob (const void* data, std::size_t size)
+StateChecker::StateChecker()
+{
+    moveControlsOffTheirDefaults (processor);
+    startingState = processor.getParameterTree().copyState();
+    startingValues = plainValues (processor);
+}
+
+void StateChecker::reset (RVEQAudioProcessor& target)
+{
+    target.getParameterTree().replaceState (startingState.createCopy());
+    target.prepareToPlay (sampleRate, blockSize);
+}
+
+juce::String StateChecker::check (const void* data, std::size_t size)
 {
     if (size > (std::size_t) std::numeric_limits<int>::max())
         return {};
 
-    RVEQAudioProcessor processor;
-    processor.prepareToPlay (sampleRate, blockSize);
-    moveControlsOffTheirDefaults (processor);
+    reset (processor);
     const auto before = plainValues (processor);
+
+    if (before != startingValues)
+        return "the processor did not return to its starting settings:" + describeValues (startingValues, before);
 
     processor.setStateInformation (data, (int) size);
     const auto restored = plainValues (processor);
@@ -113,7 +137,7 @@ juce::String checkStateBlob (const void* data, std::size_t size)
     if (! isOurDocument (saved.getData(), saved.getSize()))
         return "the saved state is not a blob of our document";
 
-    RVEQAudioProcessor other;
+    reset (other);
     other.setStateInformation (saved.getData(), (int) saved.getSize());
     const auto reloaded = plainValues (other);
 

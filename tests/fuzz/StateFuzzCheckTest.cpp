@@ -9,16 +9,17 @@ TEST (StateFuzzing, SeedsKeepEveryPromise)
 {
     const auto seeds = state_fuzzing::makeStateSeeds();
     ASSERT_GT (seeds.size(), 20u);
+    state_fuzzing::StateChecker checker;
 
     for (const auto& seed : seeds)
-        EXPECT_EQ (state_fuzzing::checkStateBlob (seed.blob.getData(), seed.blob.getSize()), juce::String())
-            << seed.name;
+        EXPECT_EQ (checker.check (seed.blob.getData(), seed.blob.getSize()), juce::String()) << seed.name;
 }
 
 TEST (StateFuzzing, PastFailuresStayFixed)
 {
     const juce::File folder (RVEQ_FUZZ_REGRESSIONS);
     ASSERT_TRUE (folder.isDirectory()) << folder.getFullPathName();
+    state_fuzzing::StateChecker checker;
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
     {
@@ -27,7 +28,6 @@ TEST (StateFuzzing, PastFailuresStayFixed)
 
         juce::MemoryBlock blob;
         ASSERT_TRUE (file.loadFileAsData (blob));
-        EXPECT_EQ (state_fuzzing::checkStateBlob (blob.getData(), blob.getSize()), juce::String())
-            << file.getFileName();
+        EXPECT_EQ (checker.check (blob.getData(), blob.getSize()), juce::String()) << file.getFileName();
     }
 }

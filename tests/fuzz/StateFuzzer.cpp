@@ -10,17 +10,23 @@
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
 
+namespace
+{
+state_fuzzing::StateChecker* checker = nullptr;
+}
+
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // The processor's parameter tree runs a framework timer, which needs the
-    // message manager. It lives until the process ends.
+    // message manager. Both live until the process ends.
     static juce::ScopedJuceInitialiser_GUI framework;
+    checker = new state_fuzzing::StateChecker();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    const auto problem = state_fuzzing::checkStateBlob (data, size);
+    const auto problem = checker->check (data, size);
 
     if (problem.isNotEmpty())
     {
