@@ -6,6 +6,17 @@
 #   RVEQ_SANITIZE=address   AddressSanitizer with its leak checker, and UndefinedBehaviorSanitizer
 #   RVEQ_SANITIZE=thread    ThreadSanitizer
 #   RVEQ_SANITIZE=fuzzer    as address, with libFuzzer's coverage (clang only)
+# Recoverable, and so suppressible (tests/sanitizers/undefined.supp), in one
+# framework source only: its FLAC reader shifts negative samples left. Called
+# for the shared-code target, which compiles the framework's modules.
+function (rveq_sanitizer_exceptions target)
+    if (RVEQ_SANITIZE STREQUAL "address" OR RVEQ_SANITIZE STREQUAL "fuzzer")
+        set_source_files_properties ("${JUCE_MODULES_DIR}/juce_audio_formats/juce_audio_formats.cpp"
+            TARGET_DIRECTORY ${target}
+            PROPERTIES COMPILE_OPTIONS -fsanitize-recover=shift-base)
+    endif()
+endfunction()
+
 set (RVEQ_SANITIZE "" CACHE STRING "Instrument the build: address, thread or fuzzer (empty for none)")
 set_property (CACHE RVEQ_SANITIZE PROPERTY STRINGS "" address thread fuzzer)
 
