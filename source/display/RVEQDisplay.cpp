@@ -123,7 +123,7 @@ void RVEQDisplay::measureSpectrum()
     window.multiplyWithWindowingTable (fftData.data(), (size_t) size);
     fft.performFrequencyOnlyForwardTransform (fftData.data());
 
-    const auto sampleRate = (float) DisplayGeometry::displaySampleRate (processor.getSampleRate());
+    const auto sampleRate = (float) DisplayGeometry::displaySampleRate (processor.getPreparedSampleRate());
     const auto nyquist = sampleRate * 0.5f;
     std::array<float, points> raw {};
 
@@ -271,7 +271,7 @@ void RVEQDisplay::drawSpectrum (juce::Graphics& g) const
 void RVEQDisplay::drawResponseCurve (juce::Graphics& g) const
 {
     const auto plot = DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight());
-    const auto sampleRate = DisplayGeometry::displaySampleRate (processor.getSampleRate());
+    const auto sampleRate = DisplayGeometry::displaySampleRate (processor.getPreparedSampleRate());
     const auto levels = ResponseCurve::levels (processor.getParameterTree(), sampleRate);
 
     juce::Path path;

@@ -110,6 +110,7 @@ void RVEQAudioProcessor::parameterChanged (const juce::String&, float)
 void RVEQAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     preparedSampleRate = sampleRate;
+    publishedSampleRate.store (sampleRate, std::memory_order_relaxed);
     settingsDirty = true;
     engine.reset();
 }
