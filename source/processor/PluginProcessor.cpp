@@ -43,6 +43,24 @@ bool hasReadableText (const void* data, int sizeInBytes)
     return length <= 0 || juce::CharPointer_UTF8::isValidString (bytes + 8, std::min (length, sizeInBytes - 8));
 }
 
+/** XML allows an attribute name once per element, and the framework's parser does not
+    check it: with a name twice, a restore takes the first value while the next save keeps
+    the last, so the session would change at its next reload. Such a document is not
+    well-formed, so the blob is unusable. */
+bool repeatsAnAttribute (const juce::XmlElement& element)
+{
+    for (int i = 1; i < element.getNumAttributes(); ++i)
+        for (int j = 0; j < i; ++j)
+            if (element.getAttributeName (i) == element.getAttributeName (j))
+                return true;
+
+    for (const auto* child : element.getChildIterator())
+        if (repeatsAnAttribute (*child))
+            return true;
+
+    return false;
+}
+
 /** A parameter the restored tree does not name keeps its current value. Left
     alone, the framework would append an empty child for it and so reset it to
     its default. */
@@ -367,7 +385,7 @@ void RVEQAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()) || repeatsAnAttribute (*xml))
         return;
 
     auto state = juce::ValueTree::fromXml (*xml);

@@ -107,6 +107,8 @@ TEST (State, UnusableBlobsChangeNothing)
         { "document cut short by the length field", makeBlob (valid, valid.getNumBytesAsUTF8() - 12) },
         { "another plug-in's root", makeBlob (document (param ("mid1Gain", "6"), "OtherState")) },
         { "text that is not UTF-8", notUtf8 },
+        // Restored, the first value counted while the next save kept the last.
+        { "an attribute given twice", makeBlob (document ("<PARAM id=\"mid1Gain\" value=\"6\" value=\"-3\"/>")) },
     };
 
     juce::Random random (3);
