@@ -59,9 +59,24 @@ juce::String checkRanges (const std::vector<float>& values, const char* when)
     return {};
 }
 
-/** Whether the bytes are a blob whose document has our root type, in any letter case. Text
-    that is not UTF-8 is no document; the framework's parser must not even see it, since it
-    reads past the end of such text. */
+bool repeatsAnAttribute (const juce::XmlElement& element)
+{
+    for (int i = 1; i < element.getNumAttributes(); ++i)
+        for (int j = 0; j < i; ++j)
+            if (element.getAttributeName (i) == element.getAttributeName (j))
+                return true;
+
+    for (const auto* child : element.getChildIterator())
+        if (repeatsAnAttribute (*child))
+            return true;
+
+    return false;
+}
+
+/** Whether the bytes are a blob whose well-formed document has our root type, in any
+    letter case. Text that is not UTF-8 is no document, and the framework's parser must not
+    even see it, since it reads past the end of such text; nor is a document that gives an
+    element the same attribute twice, which the framework's parser lets through. */
 bool isOurDocument (const void* data, std::size_t size)
 {
     const auto* bytes = static_cast<const char*> (data);
@@ -74,7 +89,7 @@ bool isOurDocument (const void* data, std::size_t size)
     }
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, (int) size);
-    return xml != nullptr && xml->hasTagName ("RVEQState");
+    return xml != nullptr && xml->hasTagName ("RVEQState") && ! repeatsAnAttribute (*xml);
 }
 } // namespace
 
