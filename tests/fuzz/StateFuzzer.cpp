@@ -12,14 +12,17 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
 namespace
 {
+juce::ScopedJuceInitialiser_GUI* framework = nullptr;
 state_fuzzing::StateChecker* checker = nullptr;
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // The processor's parameter tree runs a framework timer, which needs the
-    // message manager. Both live until the process ends.
-    static juce::ScopedJuceInitialiser_GUI framework;
+    // message manager. Both live until the process ends and are never taken
+    // down: libFuzzer leaves through exit(), after the framework's own statics
+    // may already be gone.
+    framework = new juce::ScopedJuceInitialiser_GUI();
     checker = new state_fuzzing::StateChecker();
     return 0;
 }
