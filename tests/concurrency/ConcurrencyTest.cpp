@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 // Every thread a host runs at once, on one instance: blocks on an audio thread,
@@ -31,8 +32,12 @@ double runSeconds()
 class MessageThreadScript final : private juce::Timer
 {
 public:
-    MessageThreadScript (RVEQAudioProcessor& p, double seconds)
-        : processor (p), endTime (juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0)
+    /** Runs for the given time, and on until `othersDone` says the other threads did enough too
+        and the editor has been round a few times: a slow machine or build stretches the run
+        rather than failing it. */
+    MessageThreadScript (RVEQAudioProcessor& p, double seconds, std::function<bool()> othersDone)
+        : processor (p), endTime (juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0),
+          enoughElsewhere (std::move (othersDone))
     {
         startTimer (5);
     }
@@ -47,7 +52,8 @@ public:
 private:
     void timerCallback() override
     {
-        if (juce::Time::getMillisecondCounterHiRes() >= endTime)
+        if (juce::Time::getMillisecondCounterHiRes() >= endTime && editorsOpened >= minimumRounds && step % 8 == 0
+            && enoughElsewhere())
         {
             close();
             stopTimer();
@@ -101,8 +107,11 @@ private:
         display.reset();
     }
 
+    static constexpr int minimumRounds = 3;
+
     RVEQAudioProcessor& processor;
     const double endTime;
+    const std::function<bool()> enoughElsewhere;
     int step = 0;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<RVEQDisplay> display;
@@ -205,7 +214,9 @@ TEST (Concurrency, EveryHostThreadAtOnce)
     });
 
     {
-        MessageThreadScript script (processor, seconds);
+        MessageThreadScript script (processor, seconds, [&] {
+            return blocks > 100 && prepares > 0 && changes > 100 && restores > 10 && saves > 10;
+        });
         juce::MessageManager::getInstance()->runDispatchLoop();
 
         running = false;
@@ -213,9 +224,9 @@ TEST (Concurrency, EveryHostThreadAtOnce)
         automation.join();
         state.join();
 
-        EXPECT_GT (script.editorsOpened, 2);
-        EXPECT_GT (script.resizes, 2);
-        EXPECT_GT (script.spectrumUpdates, 2);
+        EXPECT_GE (script.editorsOpened, 3);
+        EXPECT_GE (script.resizes, 3);
+        EXPECT_GE (script.spectrumUpdates, 3);
     }
 
     EXPECT_FALSE (nonFinite);
