@@ -258,9 +258,15 @@ public:
     void ReportRuns (const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns (runs);
+        // With --benchmark_repetitions, the median stands for the benchmark.
         for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && run.counters.count ("per_frame") > 0)
+        {
+            const auto usable = (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                                || (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median");
+
+            if (usable && run.counters.count ("per_frame") > 0)
                 nanosecondsPerFrame[run.run_name.function_name] = run.counters.at ("per_frame").value * 1.0e9;
+        }
     }
 
     std::map<std::string, double> nanosecondsPerFrame;

@@ -35,6 +35,7 @@ RVEQDisplay::RVEQDisplay (RVEQAudioProcessor& p)
 RVEQDisplay::~RVEQDisplay()
 {
     processor.removeAnalyserConsumer();
+    endDragGestures();
 }
 
 //==============================================================================
@@ -74,6 +75,119 @@ juce::Point<float> RVEQDisplay::bandPoint (int band) const noexcept
 bool RVEQDisplay::isBandOn (int band) const noexcept
 {
     return plainValue (ParameterIds::bandOn[clampBand (band)]) >= 0.5f;
+}
+
+//==============================================================================
+void RVEQDisplay::setPlainValue (const char* id, float value)
+{
+    if (auto* parameter = processor.getParameterTree().getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+void RVEQDisplay::mouseDown (const juce::MouseEvent& e)
+{
+    // A release that never arrived leaves the last drag open.
+    endDragGestures();
+
+    std::array<juce::Point<float>, ParameterIds::numBands> markers;
+    for (int band = 0; band < ParameterIds::numBands; ++band)
+        markers[(size_t) band] = bandPoint (band);
+
+    const auto band = DisplayGeometry::bandAt (markers, e.position);
+    if (band < 0)
+        return;
+
+    const auto b = (size_t) band;
+    auto& tree = processor.getParameterTree();
+
+    // Grabbing a marker brings its band into the sound, without a gesture.
+    setPlainValue (ParameterIds::eqOn, 1.0f);
+    setPlainValue (ParameterIds::bandOn[b], 1.0f);
+
+    auto* gain = tree.getParameter (ParameterIds::bandGain[b]);
+    auto* frequency = tree.getParameter (ParameterIds::bandFreq[b]);
+    auto* q = ParameterIds::bandQ[b] != nullptr ? tree.getParameter (ParameterIds::bandQ[b]) : nullptr;
+
+    if (e.mods.isAltDown())
+    {
+        for (auto* parameter : { gain, frequency, q })
+            if (parameter != nullptr)
+                parameter->setValueNotifyingHost (parameter->getDefaultValue());
+
+        return;
+    }
+
+    selectedBand = band;
+    draggingQ = ParameterIds::bandQ[b] != nullptr && e.mods.isCtrlDown();
+    dragStart = e.position;
+
+    if (draggingQ)
+    {
+        if (q != nullptr)
+        {
+            dragStartQ = q->getValue();
+            q->beginChangeGesture();
+        }
+        return;
+    }
+
+    // Ctrl on a shelf, which has no Q, starts an ordinary drag.
+    for (auto* parameter : { gain, frequency })
+        if (parameter != nullptr)
+            parameter->beginChangeGesture();
+}
+
+void RVEQDisplay::mouseDrag (const juce::MouseEvent& e)
+{
+    if (selectedBand < 0)
+        return;
+
+    const auto b = (size_t) selectedBand;
+
+    if (draggingQ)
+    {
+        // Always from the press, at the current rate: pressing or releasing Ctrl rescales the whole offset.
+        const auto rate = e.mods.isCtrlDown() ? 0.0005f : 0.005f;
+        const auto value = juce::jlimit (0.0f, 1.0f, dragStartQ - (e.position.y - dragStart.y) * rate);
+
+        if (auto* q = processor.getParameterTree().getParameter (ParameterIds::bandQ[b]))
+            q->setValueNotifyingHost (value);
+
+        return;
+    }
+
+    // Absolute: the marker goes under the pointer, and the parameter's range clamps further.
+    setPlainValue (ParameterIds::bandGain[b], gainForY (e.position.y));
+    setPlainValue (ParameterIds::bandFreq[b], frequencyForX (e.position.x));
+}
+
+void RVEQDisplay::mouseUp (const juce::MouseEvent&)
+{
+    endDragGestures();
+}
+
+void RVEQDisplay::endDragGestures()
+{
+    if (selectedBand < 0)
+        return;
+
+    const auto b = (size_t) selectedBand;
+    auto& tree = processor.getParameterTree();
+
+    if (draggingQ)
+    {
+        if (auto* q = tree.getParameter (ParameterIds::bandQ[b]))
+            q->endChangeGesture();
+    }
+    else
+    {
+        for (const auto* id : { ParameterIds::bandGain[b], ParameterIds::bandFreq[b] })
+            if (auto* parameter = tree.getParameter (id))
+                parameter->endChangeGesture();
+    }
+
+    selectedBand = -1;
+    draggingQ = false;
 }
 
 //==============================================================================

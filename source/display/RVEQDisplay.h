@@ -18,7 +18,8 @@ public:
     /** Registers as a consumer of the processor's analyser feed and starts the tick. */
     explicit RVEQDisplay (RVEQAudioProcessor& processor);
 
-    /** Unregisters from the analyser feed before anything else goes. */
+    /** Unregisters from the analyser feed before anything else goes, and ends the gestures of a
+        marker drag that is still open. */
     ~RVEQDisplay() override;
 
     /** The band labels, in band order. */
@@ -38,6 +39,18 @@ public:
     /** Whether a band's own switch is on (band clamped into 0 to 5). */
     bool isBandOn (int band) const noexcept;
 
+    /** Grabs the marker nearest the press, within 20 pixels, and switches its band in. An
+        Alt-click returns the band to its defaults; otherwise a drag begins, framed by gestures:
+        on the gain and frequency, or on the Q when Ctrl is held on a band that has one. */
+    void mouseDown (const juce::MouseEvent& e) override;
+
+    /** Places the grabbed marker under the pointer, or moves its Q with the vertical offset
+        from the press, ten times finer while Ctrl is held. */
+    void mouseDrag (const juce::MouseEvent& e) override;
+
+    /** Ends the drag's gestures. */
+    void mouseUp (const juce::MouseEvent& e) override;
+
     void paint (juce::Graphics& g) override;
 
     /** The tick: updates the spectrum, then repaints the whole component. */
@@ -52,6 +65,14 @@ public:
 
 private:
     float plainValue (const char* id) const noexcept;
+
+    /** Sets a parameter's plain value, snapped to its range, notifying the host; no gesture. */
+    void setPlainValue (const char* id, float value);
+
+    /** Ends the gestures the current drag began, if one is open, and leaves the display idle.
+        The host's touch state would otherwise stay stuck when the editor closes mid-drag or a
+        release is lost. */
+    void endDragGestures();
     void measureSpectrum();
     void decaySpectrum() noexcept;
 
@@ -63,8 +84,12 @@ private:
 
     RVEQAudioProcessor& processor;
 
-    // The band being dragged, drawn brighter; -1 for none.
+    // The drag: the band being dragged, drawn brighter (-1 for none); whether it edits the Q;
+    // where it started; and the Q's normalised value then.
     int selectedBand = -1;
+    bool draggingQ = false;
+    juce::Point<float> dragStart;
+    float dragStartQ = 0.0f;
 
     juce::dsp::FFT fft { DisplayGeometry::fftOrder };
     juce::dsp::WindowingFunction<float> window { (size_t) DisplayGeometry::fftSize,

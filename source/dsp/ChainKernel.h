@@ -19,6 +19,7 @@
 // registers, the default build two-lane SSE2 ones.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -46,11 +47,15 @@ struct Job
     int start, end; // samples [start, end) of the block
     int numChannels;
 
-    int numSections;           // active sections, packed in chain order: 1 to 8
-    double coefficients[8][5]; // per packed section, in use: b0, b1, b2, a1, a2
-    double targets[8][5];
-    bool gliding[8];
-    double state[2][8][2]; // per channel and packed section: z1, z2
+    // The engine's own arrays, by section index, read at the start and written at the end.
+    using Coefficients = std::array<std::array<double, 5>, 8>;
+    Coefficients* coefficients; // in use: b0, b1, b2, a1, a2
+    const Coefficients* targets;
+    std::array<std::array<std::array<double, 2>, 8>, 2>* state; // per channel and section: z1, z2
+
+    int numSections; // active sections, 1 to 8
+    int sections[8]; // their indices, in chain order
+    bool gliding[8]; // by packed position
 
     // The smoothed gains and where they are heading, as the engine keeps them.
     float inputGain, inputGainTarget;
@@ -62,7 +67,13 @@ struct Job
     float channelOutputPeak[2];
 };
 
-/** One step of the 1 % glide towards the target, snapping within 1e-5, or when a step no longer moves. */
+/** One step of the 1 % glide towards the target, snapping once within 1e-5 of
+    it. Gains glide in float, coefficients in double.
+
+    Above a magnitude of 2 a float's spacing makes 1 % of a gap smaller than the
+    snap distance round away to nothing, so the glide would stall just short of
+    its target for ever (a gain above +6 dB). A step that no longer moves the
+    value therefore snaps as well. */
 template <typename Value>
 RVEQ_ALWAYS_INLINE Value glideStep (Value now, Value target) noexcept
 {
@@ -220,18 +231,21 @@ struct Chain
 
     static RVEQ_ALWAYS_INLINE int sectionOf (int lane, int step) noexcept { return lane * steps + step; }
 
+    static constexpr double infinity = __builtin_inf();
+
     static RVEQ_ALWAYS_INLINE V magnitude (V v) noexcept { return (V) ((M) v & 0x7fffffffffffffffLL); }
 
     /** Which lanes hold samples of the block at step t: the edges of a run are partly empty. */
     static RVEQ_ALWAYS_INLINE M lanesInUse (int t, int length) noexcept
     {
-        M inUse;
+        M lag;
         for (int lane = 0; lane < width; ++lane)
-            inUse[lane] = t - lane * skew >= 0 && t - lane * skew < length ? -1 : 0;
-        return inUse;
-    }
+            lag[lane] = lane * skew;
 
-    static RVEQ_ALWAYS_INLINE bool isEdge (int t, int length) noexcept { return t < lag || t >= length; }
+        // Lane g works on sample t - g * skew.
+        const auto sample = (M {} + t) - lag;
+        return (sample >= 0) & (sample < length);
+    }
 
     RVEQ_ALWAYS_INLINE void load (const Job& job) noexcept
     {
@@ -247,17 +261,24 @@ struct Chain
             {
                 const auto p = sectionOf (lane, (int) s);
                 const auto real = p < job.numSections;
-                const auto* now = real ? job.coefficients[p] : identity;
-                const auto* heading = real ? job.targets[p] : identity;
+                const auto k = real ? (std::size_t) job.sections[p] : 0;
+                const auto* now = real ? (*job.coefficients)[k].data() : identity;
                 const auto glides = real && job.gliding[p];
 
                 for (std::size_t j = 0; j < 5; ++j)
-                {
                     b[s][j][lane] = now[j];
-                    target[s][j][lane] = heading[j];
 
-                    // A glide step leaves a coefficient that equals its target alone.
-                    guarded[s] = guarded[s] || (! glides && now[j] != heading[j]);
+                if constexpr (glide)
+                {
+                    const auto* heading = real ? (*job.targets)[k].data() : identity;
+
+                    for (std::size_t j = 0; j < 5; ++j)
+                    {
+                        target[s][j][lane] = heading[j];
+
+                        // A glide step leaves a coefficient that equals its target alone.
+                        guarded[s] = guarded[s] || (! glides && now[j] != heading[j]);
+                    }
                 }
 
                 glidingLanes[s][lane] = glides ? -1 : 0;
@@ -267,8 +288,8 @@ struct Chain
 
                 for (std::size_t c = 0; c < chains; ++c)
                 {
-                    z1[c][s][lane] = real ? job.state[c][p][0] : 0.0;
-                    z2[c][s][lane] = real ? job.state[c][p][1] : 0.0;
+                    z1[c][s][lane] = real ? (*job.state)[c][k][0] : 0.0;
+                    z2[c][s][lane] = real ? (*job.state)[c][k][1] : 0.0;
                 }
             }
         }
@@ -285,19 +306,29 @@ struct Chain
     {
         for (std::size_t s = 0; s < numSteps; ++s)
         {
+            // One NaN or infinite input sample would otherwise stay in the delay
+            // values for good: a section and channel with either one not finite
+            // starts the next block from silence.
+            M finite[chains];
+            for (std::size_t c = 0; c < chains; ++c)
+                finite[c] = (magnitude (z1[c][s]) < infinity) & (magnitude (z2[c][s]) < infinity);
+
             for (int lane = 0; lane < width; ++lane)
             {
                 const auto p = sectionOf (lane, (int) s);
                 if (p >= job.numSections)
                     continue;
 
-                for (std::size_t j = 0; j < 5; ++j)
-                    job.coefficients[p][j] = b[s][j][lane];
+                const auto k = (std::size_t) job.sections[p];
+
+                if (glide)
+                    for (std::size_t j = 0; j < 5; ++j)
+                        (*job.coefficients)[k][j] = b[s][j][lane];
 
                 for (std::size_t c = 0; c < chains; ++c)
                 {
-                    job.state[c][p][0] = z1[c][s][lane];
-                    job.state[c][p][1] = z2[c][s][lane];
+                    (*job.state)[c][k][0] = finite[c][lane] != 0 ? z1[c][s][lane] : 0.0;
+                    (*job.state)[c][k][1] = finite[c][lane] != 0 ? z2[c][s][lane] : 0.0;
                 }
             }
         }
@@ -310,9 +341,11 @@ struct Chain
 
     /** For each register of coefficients: whether one of its gliding lanes may
         reach its snap distance within `length` steps (at most snapCheckSteps),
-        so that the snap test is needed. Far enough away, or already there, it is not. */
-    RVEQ_ALWAYS_INLINE void findSnaps (int length, bool (&mayArrive)[numSteps][5]) const noexcept
+        so that the snap test is needed. Far enough away, or already there, it is
+        not. True when any register needs it. */
+    RVEQ_ALWAYS_INLINE bool findSnaps (int length, bool (&mayArrive)[numSteps][5]) const noexcept
     {
+        auto any = false;
         // 0.99^length with a margin for rounding, which moves a step by far less
         // than 1e-12 of the coefficient.
         static constexpr double shrink[snapCheckSteps + 1] { 0.999,
@@ -343,8 +376,12 @@ struct Chain
 
                 for (int lane = 0; lane < width; ++lane)
                     mayArrive[s][j] = mayArrive[s][j] || unsafe[lane] != 0;
+
+                any = any || mayArrive[s][j];
             }
         }
+
+        return any;
     }
 
     /** Lane 0 takes the fresh sample, every later lane what the lane before it made two steps ago. */
@@ -362,21 +399,10 @@ struct Chain
 
     /** Steps [from, to) of the stretch that starts at base: each glides the
         coefficients one step, then runs every section of every channel. */
-    template <bool edge>
+    template <bool edge, bool testSnaps>
     RVEQ_ALWAYS_INLINE void runSteps (int from, int to, int base, int length, const double (*fresh)[stretchSize],
-                                      double (*made)[stretchSize]) noexcept
+                                      double (*made)[stretchSize], const bool (&mayArrive)[numSteps][5]) noexcept
     {
-        bool mayArrive[numSteps][5];
-        if constexpr (glide)
-        {
-            if (edge)
-                for (auto& row : mayArrive)
-                    for (auto& flag : row)
-                        flag = true;
-            else
-                findSnaps (to - from, mayArrive);
-        }
-
         V state1[chains][numSteps], state2[chains][numSteps], last[chains], beforeLast[chains];
         V now[glide ? numSteps : 1][5];
 
@@ -415,7 +441,7 @@ struct Chain
                         const auto current = now[s][j];
                         auto next = current + (target[s][j] - current) * 0.01;
 
-                        if (mayArrive[s][j])
+                        if (testSnaps && mayArrive[s][j])
                         {
                             const auto near = magnitude (target[s][j] - next) < 1.0e-5;
                             next = (near | (next == current)) ? target[s][j] : next;
@@ -484,14 +510,30 @@ struct Chain
         const auto middleStart = std::max (from, std::min (lag, to));
         const auto middleEnd = std::max (middleStart, std::min (to, length));
 
-        runSteps<true> (from, middleStart, from, length, fresh, made);
+        bool mayArrive[numSteps][5];
+        for (auto& row : mayArrive)
+            for (auto& flag : row)
+                flag = true;
+
+        runSteps<true, glide> (from, middleStart, from, length, fresh, made, mayArrive);
 
         // With a glide, the snap test is decided afresh every few steps, register by register.
         const auto part = glide ? snapCheckSteps : stretch;
         for (int t = middleStart; t < middleEnd; t += part)
-            runSteps<false> (t, std::min (middleEnd, t + part), from, length, fresh, made);
+        {
+            const auto end = std::min (middleEnd, t + part);
 
-        runSteps<true> (middleEnd, to, from, length, fresh, made);
+            if (glide && findSnaps (end - t, mayArrive))
+                runSteps<false, true> (t, end, from, length, fresh, made, mayArrive);
+            else
+                runSteps<false, false> (t, end, from, length, fresh, made, mayArrive);
+        }
+
+        for (auto& row : mayArrive)
+            for (auto& flag : row)
+                flag = true;
+
+        runSteps<true, glide> (middleEnd, to, from, length, fresh, made, mayArrive);
     }
 
     /** The fresh samples [from, to) times the input factor, and the input peak. */

@@ -18,24 +18,9 @@ constexpr float maximumGain = 16.0f;
 
 constexpr std::array<double, EqSnapshot::numCoefficients> identity { 1.0, 0.0, 0.0, 0.0, 0.0 };
 
-/** One step of the 1 % glide, snapping once within 1e-5 of the target. Gains
-    glide in float, coefficients in double.
-
-    Above a magnitude of 2 a float's spacing makes 1 % of a gap smaller than
-    the snap distance round away to nothing, so the glide would stall just
-    short of its target for ever (a gain above +6 dB). A step that no longer
-    moves the value therefore snaps as well. */
-template <typename Value>
-inline Value glideStep (Value now, Value target) noexcept
-{
-    const auto next = now + (target - now) * Value (0.01);
-    return (std::abs (target - next) < Value (1.0e-5) || next == now) ? target : next;
-}
-
-inline float glideTowards (float now, float target) noexcept
-{
-    return target == now ? now : glideStep (now, target);
-}
+using chain_kernel::glideStep;
+using chain_kernel::glideTowards;
+using chain_kernel::mixTowards;
 
 /** Index of the lowest set bit of a non-zero mask. */
 inline int lowestBit (std::uint32_t mask) noexcept
@@ -224,20 +209,20 @@ void EqEngine::process (const float* const* input, float* const* output, int num
     for (; i < numSamples && fadeMask != 0; ++i)
         processSample (input, output, channels, i);
 
-    if (i < numSamples && ! processOnVectors (input, output, channels, i, numSamples))
-    {
-        // Once everything has reached its target it stays there for the rest of
-        // the block, because targets change only between blocks.
-        for (; i < numSamples; ++i)
-        {
-            if (isSettled())
-            {
-                processSettled (input, output, channels, i, numSamples);
-                break;
-            }
+    if (i < numSamples && processOnVectors (input, output, channels, i, numSamples))
+        return; // the vector path clears delay values that are not finite as it stores them
 
-            processSample (input, output, channels, i);
+    // Once everything has reached its target it stays there for the rest of the
+    // block, because targets change only between blocks.
+    for (; i < numSamples; ++i)
+    {
+        if (isSettled())
+        {
+            processSettled (input, output, channels, i, numSamples);
+            break;
         }
+
+        processSample (input, output, channels, i);
     }
 
     clearStateThatIsNotFinite (channels);
@@ -267,11 +252,7 @@ void EqEngine::processSample (const float* const* input, float* const* output, i
     outputGainNow = glideTowards (outputGainNow, targets.outputGain);
     polarityNow = glideTowards (polarityNow, targets.phase != 0 ? -1.0f : 1.0f);
 
-    const auto mixTarget = targets.bypass != 0 ? 0.0f : 1.0f;
-    if (mixTarget > mix)
-        mix = std::min (mix + fadeStep, mixTarget);
-    else if (mixTarget < mix)
-        mix = std::max (mix - fadeStep, mixTarget);
+    mix = mixTowards (mix, targets.bypass != 0 ? 0.0f : 1.0f);
 
     const auto inputFactor = (double) (polarityNow * inputGainNow);
     float raw[maxChannels] {};
@@ -397,22 +378,16 @@ bool EqEngine::processOnVectors (const float* const* input, float* const* output
     job.end = end;
     job.numChannels = numChannels;
 
-    int sections[numSections] {};
-    auto& count = job.numSections;
-    count = 0;
+    job.coefficients = &current;
+    job.targets = &targets.coefficients;
+    job.state = &state;
+    job.numSections = 0;
 
     for (auto mask = activeMask; mask != 0; mask &= mask - 1)
-        sections[count++] = lowestBit (mask);
-
-    for (int p = 0; p < count; ++p)
     {
-        const auto k = (size_t) sections[p];
-        std::copy (current[k].begin(), current[k].end(), job.coefficients[p]);
-        std::copy (targets.coefficients[k].begin(), targets.coefficients[k].end(), job.targets[p]);
-        job.gliding[p] = (glideMask & (1u << k)) != 0;
-
-        for (size_t c = 0; c < (size_t) numChannels; ++c)
-            std::copy (state[c][k].begin(), state[c][k].end(), job.state[c][p]);
+        const auto k = lowestBit (mask);
+        job.gliding[job.numSections] = (glideMask & (1u << k)) != 0;
+        job.sections[job.numSections++] = k;
     }
 
     job.inputGain = inputGainNow;
@@ -432,18 +407,10 @@ bool EqEngine::processOnVectors (const float* const* input, float* const* output
     else
         runOnSse2 (job);
 
-    for (int p = 0; p < count; ++p)
-    {
-        const auto k = (size_t) sections[p];
-        std::copy (job.coefficients[p], job.coefficients[p] + EqSnapshot::numCoefficients, current[k].begin());
-
-        // A glide that has arrived has snapped every coefficient onto its target.
-        if (job.gliding[p] && current[k] == targets.coefficients[k])
+    // A glide that has arrived has snapped every coefficient onto its target.
+    for (int p = 0; p < job.numSections; ++p)
+        if (const auto k = (size_t) job.sections[p]; job.gliding[p] && current[k] == targets.coefficients[k])
             glideMask &= ~(1u << k);
-
-        for (size_t c = 0; c < (size_t) numChannels; ++c)
-            std::copy (job.state[c][p], job.state[c][p] + 2, state[c][k].begin());
-    }
 
     inputGainNow = job.inputGain;
     outputGainNow = job.outputGain;

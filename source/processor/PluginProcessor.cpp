@@ -2,6 +2,7 @@
 
 #include "FilterDesign.h"
 #include "Parameters.h"
+#include "editor/RVEQAudioProcessorEditor.h"
 
 #include <cmath>
 #include <cstring>
@@ -15,6 +16,8 @@ void forEachControlId (Function&& function)
     for (int i = 0; i < ParameterTable::numControls; ++i)
         function (ParameterTable::entries[(size_t) i].id);
 }
+/** The type of the parameter tree and the root of the saved state. */
+const juce::Identifier stateType ("RVEQState");
 const juce::Identifier parameterType ("PARAM");
 const juce::Identifier idProperty ("id");
 const juce::Identifier valueProperty ("value");
@@ -88,7 +91,7 @@ juce::AudioProcessor::BusesProperties RVEQAudioProcessor::createBuses()
 
 RVEQAudioProcessor::RVEQAudioProcessor()
     : AudioProcessor (createBuses()),
-      parameters (*this, nullptr, "RVEQState", createParameterLayout())
+      parameters (*this, nullptr, stateType, createParameterLayout())
 {
     // Meters are never listened to, so their per-block writes cannot dirty the settings.
     forEachControlId ([this] (const char* id) { parameters.addParameterListener (id, this); });
@@ -312,7 +315,7 @@ bool RVEQAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 //==============================================================================
 juce::AudioProcessorEditor* RVEQAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new RVEQAudioProcessorEditor (*this);
 }
 
 bool RVEQAudioProcessor::hasEditor() const
@@ -372,7 +375,12 @@ void RVEQAudioProcessor::changeProgramName (int, const juce::String&)
 //==============================================================================
 void RVEQAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = parameters.copyState();
+    juce::ValueTree state;
+
+    {
+        const juce::ScopedLock lock (stateLock);
+        state = parameters.copyState();
+    }
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -385,12 +393,15 @@ void RVEQAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()) || repeatsAnAttribute (*xml))
+    // The live tree is only touched under the lock, so the type to accept is the constant.
+    if (xml == nullptr || ! xml->hasTagName (stateType) || repeatsAnAttribute (*xml))
         return;
 
     auto state = juce::ValueTree::fromXml (*xml);
     dropValuesThatAreNotNumbers (state);
     addMissingParameters (state, parameters);
+
+    const juce::ScopedLock lock (stateLock);
     parameters.replaceState (state);
 }
 

@@ -56,6 +56,17 @@ public:
         The framework's getSampleRate is a plain member that a host may set from its audio thread. */
     double getPreparedSampleRate() const noexcept { return publishedSampleRate.load (std::memory_order_relaxed); }
 
+    /** Calls function with the live state tree while holding the lock that saving and restoring
+        the state also take, so the tree is neither replaced nor copied while it runs. For the
+        message thread and the host's threads, never the audio thread; function must not wait
+        on anything. */
+    template <typename Function>
+    void withStateTree (Function&& function)
+    {
+        const juce::ScopedLock lock (stateLock);
+        function (parameters.state);
+    }
+
     /** True while a parameter change has not yet been picked up by block processing. */
     bool isSettingsDirty() const noexcept { return settingsDirty.load(); }
 
@@ -105,6 +116,11 @@ private:
     static void setMeter (juce::RangedAudioParameter* meter, float peak) noexcept;
 
     juce::AudioProcessorValueTreeState parameters;
+
+    // Held while the state tree is copied for saving, replaced by a restore, or read and written by
+    // an editor's size store: a host saves and restores on its own thread while the editor writes
+    // the tree's root on the message thread. The audio thread never takes it.
+    juce::CriticalSection stateLock;
 
     // Written by parameterChanged (any thread) and prepareToPlay; exchanged
     // with false by the audio thread at the start of each block.

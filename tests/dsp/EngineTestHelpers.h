@@ -9,19 +9,6 @@
 
 namespace engine_testing
 {
-/** Section indices in chain order. */
-enum Section
-{
-    lowCut,
-    highCut,
-    lowShelf,
-    lowMid,
-    mid1,
-    mid2,
-    highMid,
-    highShelf
-};
-
 /** A valid snapshot: everything off, unity gains, identity sections. */
 inline EqSnapshot neutralSnapshot()
 {
@@ -43,17 +30,17 @@ inline EqSnapshot sealed (EqSnapshot s)
 /** Switches a section on (or off) with the switches that govern it. */
 inline void setSection (EqSnapshot& s, int section, bool on)
 {
-    if (section <= highCut)
+    if (section <= EqSnapshot::highCut)
     {
         if (on)
             s.filtersOn = 1;
-        (section == lowCut ? s.highPassOn : s.lowPassOn) = on ? 1 : 0;
+        (section == EqSnapshot::lowCut ? s.highPassOn : s.lowPassOn) = on ? 1 : 0;
     }
     else
     {
         if (on)
             s.eqOn = 1;
-        s.bandOn[(size_t) section - 2] = on ? 1 : 0;
+        s.bandOn[(size_t) (section - EqSnapshot::firstBand)] = on ? 1 : 0;
     }
 }
 

@@ -105,7 +105,7 @@ TEST (EqEngine, AfterResetPassesAudioUnchanged)
 TEST (EqEngine, SwitchedOnSectionFadesInOver256Samples)
 {
     EqSnapshot snapshot;
-    auto engine = engineWithSectionSwitchedOn (mid1, pureGain (2.0f), snapshot);
+    auto engine = engineWithSectionSwitchedOn (EqSnapshot::mid1, pureGain (2.0f), snapshot);
 
     // Input 1 through a section of gain 2: sample i carries (i + 1)/256 of the section's effect.
     Block block (1, 300);
@@ -119,13 +119,13 @@ TEST (EqEngine, SwitchedOnSectionFadesInOver256Samples)
 TEST (EqEngine, SwitchFlippedBackMidFadeReversesFromWhereItIs)
 {
     EqSnapshot snapshot;
-    auto engine = engineWithSectionSwitchedOn (lowMid, pureGain (2.0f), snapshot);
+    auto engine = engineWithSectionSwitchedOn (EqSnapshot::lowMid, pureGain (2.0f), snapshot);
 
     Block block (1, 100);
     block.fill (1.0f);
     ASSERT_EQ (runInPlace (engine, block).data[0].back(), 1.0f + 100.0f / 256.0f);
 
-    setSection (snapshot, lowMid, false);
+    setSection (snapshot, EqSnapshot::lowMid, false);
     engine.applySnapshot (sealed (snapshot));
     Block after (1, 150);
     after.fill (1.0f);
@@ -138,14 +138,14 @@ TEST (EqEngine, SwitchFlippedBackMidFadeReversesFromWhereItIs)
 TEST (EqEngine, CoefficientsGlideWhileActiveAndJumpWhileOff)
 {
     EqSnapshot snapshot;
-    auto engine = engineWithSectionSwitchedOn (mid2, pureGain (2.0f), snapshot);
+    auto engine = engineWithSectionSwitchedOn (EqSnapshot::mid2, pureGain (2.0f), snapshot);
 
     Block block (1, 400);
     block.fill (1.0f);
     ASSERT_EQ (runInPlace (engine, block).data[0].back(), 2.0f);
 
     // Active: 1 % of the remaining distance per sample.
-    snapshot.coefficients[mid2] = pureGain (3.0f);
+    snapshot.coefficients[EqSnapshot::mid2] = pureGain (3.0f);
     engine.applySnapshot (sealed (snapshot));
     const auto gliding = runInPlace (engine, block).data[0];
     EXPECT_FLOAT_EQ (gliding[0], 2.01f);
@@ -153,12 +153,12 @@ TEST (EqEngine, CoefficientsGlideWhileActiveAndJumpWhileOff)
     EXPECT_NEAR ((3.0f - gliding[200]) / (3.0f - gliding[199]), 0.99f, 1e-3f);
 
     // Off: a new design is taken at once, so switching on fades in straight to it.
-    setSection (snapshot, mid2, false);
+    setSection (snapshot, EqSnapshot::mid2, false);
     engine.applySnapshot (sealed (snapshot));
     runInPlace (engine, block);
-    snapshot.coefficients[mid2] = pureGain (0.5f);
+    snapshot.coefficients[EqSnapshot::mid2] = pureGain (0.5f);
     engine.applySnapshot (sealed (snapshot));
-    setSection (snapshot, mid2, true);
+    setSection (snapshot, EqSnapshot::mid2, true);
     engine.applySnapshot (sealed (snapshot));
     const auto fading = runInPlace (engine, block).data[0];
     EXPECT_EQ (fading[0], 1.0f - 0.5f / 256.0f);
@@ -168,12 +168,12 @@ TEST (EqEngine, CoefficientsGlideWhileActiveAndJumpWhileOff)
 TEST (EqEngine, FiltersSwitchFadesBothCutsTogether)
 {
     auto snapshot = neutralSnapshot();
-    snapshot.coefficients[lowCut] = pureGain (2.0f);
-    snapshot.coefficients[highCut] = pureGain (3.0f);
+    snapshot.coefficients[EqSnapshot::lowCut] = pureGain (2.0f);
+    snapshot.coefficients[EqSnapshot::highCut] = pureGain (3.0f);
     EqEngine engine;
     engine.applySnapshot (sealed (snapshot));
-    setSection (snapshot, lowCut, true);
-    setSection (snapshot, highCut, true);
+    setSection (snapshot, EqSnapshot::lowCut, true);
+    setSection (snapshot, EqSnapshot::highCut, true);
     engine.applySnapshot (sealed (snapshot));
 
     Block block (1, 512);
@@ -199,8 +199,8 @@ TEST (EqEngine, BypassCrossfadesToTheExactInput)
     snapshot.inputGain = 3.0f;
     snapshot.outputGain = 0.25f;
     snapshot.phase = 1;
-    snapshot.coefficients[mid2] = resonator (0.5f, 0.1f, 0.2f, 0.9f, 0.3f);
-    setSection (snapshot, mid2, true);
+    snapshot.coefficients[EqSnapshot::mid2] = resonator (0.5f, 0.1f, 0.2f, 0.9f, 0.3f);
+    setSection (snapshot, EqSnapshot::mid2, true);
 
     EqEngine engine;
     engine.applySnapshot (sealed (snapshot));
@@ -300,10 +300,10 @@ TEST (EqEngine, GainsGlideOnePercentPerSampleAndSnap)
 TEST (EqEngine, SnapshotGuards)
 {
     EqSnapshot designed;
-    auto engine = engineWithDesignedSection (highShelf, pureGain (2.0f), designed);
+    auto engine = engineWithDesignedSection (EqSnapshot::highShelf, pureGain (2.0f), designed);
 
     auto on = designed;
-    setSection (on, highShelf, true);
+    setSection (on, EqSnapshot::highShelf, true);
 
     auto tampered = sealed (on);
     tampered.hash ^= 1u;
@@ -330,7 +330,7 @@ TEST (EqEngine, SnapshotGuards)
     {
         auto poisoned = on;
         poisoned.inputGain = 0.5f;
-        poisoned.coefficients[lowCut][3] = bad;
+        poisoned.coefficients[EqSnapshot::lowCut][3] = bad;
         engine.applySnapshot (sealed (poisoned));
         poisoned = on;
         poisoned.outputGain = bad;
@@ -349,8 +349,8 @@ TEST (EqEngine, EmptyBlocksChangeNothing)
     std::mt19937 random (3);
     auto snapshot = neutralSnapshot();
     snapshot.inputGain = 2.0f;
-    snapshot.coefficients[lowShelf] = resonator (1.0f, 0.3f, 0.1f, 0.8f, 0.5f);
-    setSection (snapshot, lowShelf, true);
+    snapshot.coefficients[EqSnapshot::lowShelf] = resonator (1.0f, 0.3f, 0.1f, 0.8f, 0.5f);
+    setSection (snapshot, EqSnapshot::lowShelf, true);
 
     EqEngine engine;
     ReferenceEngine untouched;
@@ -377,10 +377,10 @@ TEST (EqEngine, MonoBlocksLeaveTheSecondChannelAlone)
 {
     std::mt19937 random (4);
     auto snapshot = neutralSnapshot();
-    snapshot.coefficients[highMid] = resonator (0.7f, -0.2f, 0.3f, 0.95f, 1.1f);
+    snapshot.coefficients[EqSnapshot::highMid] = resonator (0.7f, -0.2f, 0.3f, 0.95f, 1.1f);
     EqEngine warm;
     warm.applySnapshot (sealed (snapshot));
-    setSection (snapshot, highMid, true);
+    setSection (snapshot, EqSnapshot::highMid, true);
     warm.applySnapshot (sealed (snapshot));
 
     Block settle (2, 2000);
@@ -613,38 +613,40 @@ TEST (EqEngine, RecoversFromNonFiniteInputWithinOneBlock)
         { "-infinity, partial chain, stereo", -std::numeric_limits<float>::infinity(), false, 2 },
     };
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        std::mt19937 random (6);
-        auto snapshot = everySectionOn (random);
-        if (! c.allSections)
-            snapshot.bandOn[1] = snapshot.bandOn[4] = 0;
+    for (const auto instructionSet : supportedInstructionSets())
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << c.name << ", " << nameOf (instructionSet));
+            std::mt19937 random (6);
+            auto snapshot = everySectionOn (random);
+            if (! c.allSections)
+                snapshot.bandOn[1] = snapshot.bandOn[4] = 0;
 
-        EqEngine engine;
-        engine.applySnapshot (sealed (snapshot));
-        Block before (c.channels, 300);
-        before.fillRandom (random);
-        runInPlace (engine, before);
+            EqEngine engine;
+            ASSERT_TRUE (engine.useInstructionSet (instructionSet));
+            engine.applySnapshot (sealed (snapshot));
+            Block before (c.channels, 300);
+            before.fillRandom (random);
+            runInPlace (engine, before);
 
-        Block poisoned (c.channels, 300);
-        poisoned.fillRandom (random);
-        for (auto& channel : poisoned.data)
-            channel[100] = c.poison;
-        runInPlace (engine, poisoned);
-        EXPECT_TRUE (std::isfinite (engine.getInputPeak()) || std::isinf (c.poison));
-        EXPECT_FALSE (std::isnan (engine.getInputPeak()));
-        EXPECT_FALSE (std::isnan (engine.getOutputPeak()));
+            Block poisoned (c.channels, 300);
+            poisoned.fillRandom (random);
+            for (auto& channel : poisoned.data)
+                channel[100] = c.poison;
+            runInPlace (engine, poisoned);
+            EXPECT_TRUE (std::isfinite (engine.getInputPeak()) || std::isinf (c.poison));
+            EXPECT_FALSE (std::isnan (engine.getInputPeak()));
+            EXPECT_FALSE (std::isnan (engine.getOutputPeak()));
 
-        // The next block is what a clean start with these settings gives.
-        EqEngine clean;
-        clean.applySnapshot (sealed (snapshot));
-        Block next (c.channels, 300);
-        next.fillRandom (random);
-        const auto recovered = runInPlace (engine, next);
-        EXPECT_EQ (recovered.data, runInPlace (clean, next).data);
-        EXPECT_TRUE (std::isfinite (engine.getOutputPeak()));
-    }
+            // The next block is what a clean start with these settings gives.
+            EqEngine clean;
+            clean.applySnapshot (sealed (snapshot));
+            Block next (c.channels, 300);
+            next.fillRandom (random);
+            const auto recovered = runInPlace (engine, next);
+            EXPECT_EQ (recovered.data, runInPlace (clean, next).data);
+            EXPECT_TRUE (std::isfinite (engine.getOutputPeak()));
+        }
 }
 
 TEST (EqEngine, SectionThatFadesOutForgetsItsRinging)
@@ -652,7 +654,7 @@ TEST (EqEngine, SectionThatFadesOutForgetsItsRinging)
     // A resonant band rings; switched off for longer than its fade, it must keep
     // nothing: switched on again over silence it gives exactly nothing.
     EqSnapshot snapshot;
-    auto engine = engineWithSectionSwitchedOn (mid1, resonator (1.0f, 0.0f, 0.0f, 0.999f, 0.2f), snapshot);
+    auto engine = engineWithSectionSwitchedOn (EqSnapshot::mid1, resonator (1.0f, 0.0f, 0.0f, 0.999f, 0.2f), snapshot);
 
     Block impulse (2, 400);
     impulse.fill (0.0f);
@@ -660,13 +662,13 @@ TEST (EqEngine, SectionThatFadesOutForgetsItsRinging)
     const auto rung = runInPlace (engine, impulse);
     ASSERT_GT (std::abs (rung.data[0].back()), 0.1f) << "the band must still ring";
 
-    setSection (snapshot, mid1, false);
+    setSection (snapshot, EqSnapshot::mid1, false);
     engine.applySnapshot (sealed (snapshot));
     Block silence (2, 257);
     silence.fill (0.0f);
     runInPlace (engine, silence);
 
-    setSection (snapshot, mid1, true);
+    setSection (snapshot, EqSnapshot::mid1, true);
     engine.applySnapshot (sealed (snapshot));
     const auto after = runInPlace (engine, silence);
 

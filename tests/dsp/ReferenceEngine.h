@@ -57,7 +57,7 @@ public:
         {
             const bool on = k == 0   ? (targets.filtersOn && targets.highPassOn)
                             : k == 1 ? (targets.filtersOn && targets.lowPassOn)
-                                     : (targets.eqOn && targets.bandOn[(size_t) k - 2]);
+                                     : (targets.eqOn && targets.bandOn[(size_t) (k - EqSnapshot::firstBand)]);
             fadeTarget[(size_t) k] = on ? 1.0f : 0.0f;
             setBit (fadeMask, k, fadeTarget[(size_t) k] != fadePosition[(size_t) k]);
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// Loading the built bundles the way a host finds them, and naming their
-// parameters the way each format shows them to the host.
+// The built bundles as a host loads them, and their parameters named the way
+// each format shows them to the host.
+#include "BuiltPlugin.h"
 #include "processor/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,56 +11,15 @@
 
 namespace hosting
 {
-inline const juce::String lv2Uri = "https://brimvane.com/plugins/rv-eq";
-
-inline juce::AudioPluginFormat* findFormat (juce::AudioPluginFormatManager& manager, const juce::String& formatName)
-{
-    for (auto* format : manager.getFormats())
-        if (format->getName() == formatName)
-            return format;
-
-    return nullptr;
-}
-
-/** Every LV2 plug-in the host's world knows, after adding the build tree's bundle.
-    The world also holds every bundle in the default locations: a user's machine has
-    other plug-ins, so ours is picked out by its own URI, never as the only one. */
-inline juce::StringArray knownLv2Plugins (juce::AudioPluginFormat& lv2)
-{
-    const auto bundleFolder = juce::File (RVEQ_LV2_PATH).getParentDirectory();
-    return lv2.searchPathsForPlugins (juce::FileSearchPath (bundleFolder.getFullPathName()), false);
-}
+using built_plugin::findFormat;
+using built_plugin::knownLv2Plugins;
+using built_plugin::lv2Uri;
 
 /** Loads the plug-in from the build tree the way a host finds it on disk. */
 inline std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (const juce::String& formatName, double sampleRate = 48000.0,
-                                                            int blockSize = 512)
+                                                                   int blockSize = 512)
 {
-    juce::AudioPluginFormatManager manager;
-    manager.addDefaultFormats();
-    auto* format = findFormat (manager, formatName);
-
-    if (format == nullptr)
-        return {};
-
-    juce::OwnedArray<juce::PluginDescription> types;
-
-    if (formatName == "LV2")
-    {
-        if (! knownLv2Plugins (*format).contains (lv2Uri))
-            return {};
-
-        format->findAllTypesForFile (types, lv2Uri);
-    }
-    else
-    {
-        format->findAllTypesForFile (types, RVEQ_VST3_PATH);
-    }
-
-    if (types.size() != 1)
-        return {};
-
-    juce::String error;
-    return manager.createPluginInstance (*types[0], sampleRate, blockSize, error);
+    return built_plugin::load (formatName, sampleRate, blockSize);
 }
 
 /** How the format identifies one of our parameters to the host. */

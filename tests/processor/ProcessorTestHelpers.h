@@ -88,19 +88,19 @@ inline AllocatingCoefficients::Ptr allocatingDesign (RVEQAudioProcessor& process
 
     switch (section)
     {
-        case 0:
+        case EqSnapshot::lowCut:
             return AllocatingCoefficients::makeHighPass (rate, std::min (limit, value (Id::highPass)));
-        case 1:
+        case EqSnapshot::highCut:
             return AllocatingCoefficients::makeLowPass (rate, std::min (limit, value (Id::lowPass)));
-        case 2:
+        case EqSnapshot::lowShelf:
             return AllocatingCoefficients::makeLowShelf (rate, std::min (limit, value (Id::lowFreq)), 0.7071f,
                                                          gain (Id::lowGain));
-        case 7:
+        case EqSnapshot::highShelf:
             return AllocatingCoefficients::makeHighShelf (rate, std::min (limit, value (Id::highFreq)), 0.7071f,
                                                           gain (Id::highGain));
         default:
         {
-            const auto band = (size_t) section - 2;
+            const auto band = (size_t) (section - EqSnapshot::firstBand);
             return AllocatingCoefficients::makePeakFilter (rate, std::min (limit, value (Id::bandFreq[band])),
                                                            value (Id::bandQ[band]), gain (Id::bandGain[band]));
         }

@@ -114,9 +114,10 @@ double expectedMagnitudeDb (RVEQAudioProcessor& processor, double frequency, dou
 
     for (int section = 0; section < EqSnapshot::numSections; ++section)
     {
-        const auto active = section == 0   ? on (Id::filtersOn) && on (Id::highPassOn)
-                            : section == 1 ? on (Id::filtersOn) && on (Id::lowPassOn)
-                                           : on (Id::eqOn) && on (Id::bandOn[(size_t) section - 2]);
+        const auto active = section == EqSnapshot::lowCut ? on (Id::filtersOn) && on (Id::highPassOn)
+                            : section == EqSnapshot::highCut
+                                ? on (Id::filtersOn) && on (Id::lowPassOn)
+                                : on (Id::eqOn) && on (Id::bandOn[(size_t) (section - EqSnapshot::firstBand)]);
         if (active)
             magnitude *= allocatingDesign (processor, section, rate)->getMagnitudeForFrequency (frequency, rate);
     }

@@ -1,12 +1,19 @@
-// rveq-snapshot: renders the display and a sheet of the look-and-feel's controls into
-// PNG files without a screen, after feeding a test signal through the processor.
+// rveq-snapshot: renders the whole editor, the display alone and a sheet of the
+// look-and-feel's controls into PNG files without a screen, after feeding a test signal
+// through the processor.
 //
 //   rveq-snapshot [--out DIR] [--width W] [--height H] [--scale S] [--rate HZ]
 //                 [--signal pink|silence|sine[:HZ]] [--level DBFS] [--ticks N]
-//                 [--set ID=VALUE ...] [--only display|controls] [--area X,Y,W,H]
+//                 [--set ID=VALUE ...] [--only editor|display|controls] [--area X,Y,W,H]
+//                 [--editor-size WxH ...] [--channels mono|stereo|both]
 //
 // Parameter values are plain (unnormalised), snapped to the parameter's range. --area
 // renders only that part of each component (in its own pixels), for a closer look with --scale.
+// The editor is drawn at 800 x 380, 1600 x 760 and 2400 x 1140 unless --editor-size is given,
+// for a mono and a stereo instance; its files are named editor-WxH-mono.png and so on.
+//
+// The editor keeps its window size in a per-user settings file; the tool runs with HOME
+// pointed at a temporary folder so that the user's file is never read or written.
 
 #include "display/RVEQDisplay.h"
 #include "look/Fonts.h"
@@ -14,6 +21,7 @@
 #include "look/RVEQPalette.h"
 #include "processor/PluginProcessor.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <map>
 
@@ -32,13 +40,16 @@ struct Options
     std::vector<std::pair<juce::String, float>> settings;
     juce::String only;
     juce::Rectangle<int> area;
+    std::vector<std::pair<int, int>> editorSizes;
+    juce::String channels = "both";
 };
 
 void printUsage()
 {
     std::cerr << "usage: rveq-snapshot [--out DIR] [--width W] [--height H] [--scale S] [--rate HZ]\n"
                  "                     [--signal pink|silence|sine[:HZ]] [--level DBFS] [--ticks N]\n"
-                 "                     [--set ID=VALUE ...] [--only display|controls] [--area X,Y,W,H]\n";
+                 "                     [--set ID=VALUE ...] [--only editor|display|controls] [--area X,Y,W,H]\n"
+                 "                     [--editor-size WxH ...] [--channels mono|stereo|both]\n";
 }
 
 std::optional<Options> parse (const juce::StringArray& args)
@@ -79,6 +90,15 @@ std::optional<Options> parse (const juce::StringArray& args)
             options.area = { numbers[0].getIntValue(), numbers[1].getIntValue(), numbers[2].getIntValue(),
                              numbers[3].getIntValue() };
         }
+        else if (name == "--editor-size")
+        {
+            const auto numbers = juce::StringArray::fromTokens (value, "x", "");
+            if (numbers.size() != 2 || numbers[0].getIntValue() <= 0 || numbers[1].getIntValue() <= 0)
+                return {};
+            options.editorSizes.emplace_back (numbers[0].getIntValue(), numbers[1].getIntValue());
+        }
+        else if (name == "--channels")
+            options.channels = value;
         else if (name == "--set" && value.containsChar ('='))
             options.settings.emplace_back (value.upToFirstOccurrenceOf ("=", false, false),
                                            value.fromFirstOccurrenceOf ("=", false, false).getFloatValue());
@@ -89,6 +109,9 @@ std::optional<Options> parse (const juce::StringArray& args)
     if (options.width <= 0 || options.height <= 0 || options.scale <= 0.0f || options.rate <= 0.0 || options.ticks < 0)
         return {};
 
+    if (options.editorSizes.empty())
+        options.editorSizes = { { 800, 380 }, { 1600, 760 }, { 2400, 1140 } };
+
     return options;
 }
 
@@ -97,8 +120,10 @@ std::optional<Options> parse (const juce::StringArray& args)
 class Signal
 {
 public:
-    Signal (const juce::String& kind, float levelDb, double sampleRate)
+    /** The second channel can be set lower, so that a stereo pair of meters shows two levels. */
+    Signal (const juce::String& kind, float levelDb, double sampleRate, float secondChannelDb = 0.0f)
         : gain (juce::Decibels::decibelsToGain (levelDb)),
+          secondChannelGain (juce::Decibels::decibelsToGain (secondChannelDb)),
           rate (sampleRate)
     {
         if (kind.startsWith ("sine"))
@@ -116,7 +141,7 @@ public:
         {
             const auto value = next() * gain;
             for (int c = 0; c < buffer.getNumChannels(); ++c)
-                buffer.setSample (c, i, value);
+                buffer.setSample (c, i, c == 0 ? value : value * secondChannelGain);
         }
     }
 
@@ -155,6 +180,7 @@ private:
 
     Type type = Type::pink;
     float gain;
+    float secondChannelGain;
     double rate;
     double frequency = 1000.0;
     double phase = 0.0;
@@ -348,9 +374,16 @@ private:
 };
 
 //==============================================================================
-int renderDisplay (const Options& options)
+constexpr int blockSize = 512;
+
+/** Applies the --set values and prepares the processor as a host does, with one or two channels. */
+bool prepareProcessor (RVEQAudioProcessor& processor, const Options& options, int numChannels)
 {
-    RVEQAudioProcessor processor;
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    processor.setBusesLayout (layout);
 
     for (const auto& [id, value] : options.settings)
     {
@@ -358,22 +391,23 @@ int renderDisplay (const Options& options)
         if (parameter == nullptr)
         {
             std::cerr << "rveq-snapshot: no parameter \"" << id << "\"\n";
-            return 2;
+            return false;
         }
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
-    constexpr int blockSize = 512;
     processor.setRateAndBufferSizeDetails (options.rate, blockSize);
     processor.prepareToPlay (options.rate, blockSize);
+    return true;
+}
 
-    RVEQDisplay display (processor);
-    display.setSize (options.width, options.height);
-
-    // The host's audio and the display's timer, interleaved as they run: a tick's worth of
-    // blocks, then the tick, which is called directly because no message loop runs here.
-    Signal signal (options.signal, options.levelDb, options.rate);
-    juce::AudioBuffer<float> buffer (2, blockSize);
+/** The host's audio and the timers, interleaved as they run: a tick's worth of blocks, then
+    the ticks, which are called directly because no message loop runs here. */
+void runAudioAndTicks (RVEQAudioProcessor& processor, const Options& options, int numChannels,
+                       const std::vector<juce::Timer*>& timers)
+{
+    Signal signal (options.signal, options.levelDb, options.rate, -4.0f);
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
     juce::MidiBuffer midi;
     const auto samplesPerTick = juce::roundToInt (options.rate * 0.033);
 
@@ -385,34 +419,81 @@ int renderDisplay (const Options& options)
             processor.processBlock (buffer, midi);
         }
 
-        display.timerCallback();
+        for (auto* timer : timers)
+            timer->timerCallback();
     }
+}
 
-    const auto file = options.outDirectory.getChildFile ("display.png");
-    if (! writePng (snapshot (display, options), file))
+bool writeImage (const juce::Image& image, const juce::File& file)
+{
+    if (! writePng (image, file))
     {
         std::cerr << "rveq-snapshot: cannot write " << file.getFullPathName() << "\n";
-        return 1;
+        return false;
     }
 
     std::cout << file.getFullPathName() << "\n";
-    return 0;
+    return true;
+}
+
+int renderDisplay (const Options& options)
+{
+    RVEQAudioProcessor processor;
+    if (! prepareProcessor (processor, options, 2))
+        return 2;
+
+    RVEQDisplay display (processor);
+    display.setSize (options.width, options.height);
+    runAudioAndTicks (processor, options, 2, { &display });
+
+    return writeImage (snapshot (display, options), options.outDirectory.getChildFile ("display.png")) ? 0 : 1;
+}
+
+int renderEditor (const Options& options, int width, int height, int numChannels)
+{
+    RVEQAudioProcessor processor;
+    if (! prepareProcessor (processor, options, numChannels))
+        return 2;
+
+    const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    editor->setSize (width, height);
+
+    // The display runs its own tick, alongside the editor's.
+    std::vector<juce::Timer*> timers { dynamic_cast<juce::Timer*> (editor.get()) };
+    for (auto* child : editor->getChildren())
+        if (auto* display = dynamic_cast<RVEQDisplay*> (child))
+            timers.push_back (display);
+
+    runAudioAndTicks (processor, options, numChannels, timers);
+
+    const auto name = "editor-" + juce::String (width) + "x" + juce::String (height)
+                      + (numChannels == 1 ? "-mono" : "-stereo") + ".png";
+    const auto image = snapshot (*editor, options);
+    return writeImage (image, options.outDirectory.getChildFile (name)) ? 0 : 1;
 }
 
 int renderControls (const Options& options)
 {
     ControlSheet sheet;
-    const auto file = options.outDirectory.getChildFile ("controls.png");
+    return writeImage (snapshot (sheet, options), options.outDirectory.getChildFile ("controls.png")) ? 0 : 1;
+}
 
-    if (! writePng (snapshot (sheet, options), file))
+/** Points HOME at a fresh temporary folder for the tool's lifetime and removes it after. */
+class TemporaryHome
+{
+public:
+    TemporaryHome()
     {
-        std::cerr << "rveq-snapshot: cannot write " << file.getFullPathName() << "\n";
-        return 1;
+        folder.createDirectory();
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
     }
 
-    std::cout << file.getFullPathName() << "\n";
-    return 0;
-}
+    ~TemporaryHome() { folder.deleteRecursively(); }
+
+private:
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("rveq-snapshot-home", "", false);
+};
 } // namespace
 
 int main (int argc, char** argv)
@@ -423,13 +504,16 @@ int main (int argc, char** argv)
 
     const auto options = parse (args);
     if (! options.has_value()
-        || (options->only.isNotEmpty() && options->only != "display" && options->only != "controls")
+        || (options->only.isNotEmpty() && options->only != "editor" && options->only != "display"
+            && options->only != "controls")
+        || ! (options->channels == "mono" || options->channels == "stereo" || options->channels == "both")
         || ! (options->signal == "pink" || options->signal == "silence" || options->signal.startsWith ("sine")))
     {
         printUsage();
         return 2;
     }
 
+    const TemporaryHome home;
     const juce::ScopedJuceInitialiser_GUI juce;
 
     if (! options->outDirectory.createDirectory())
@@ -438,11 +522,20 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    if (options->only != "controls")
+    const auto wanted = [&] (const char* kind) { return options->only.isEmpty() || options->only == kind; };
+
+    if (wanted ("editor"))
+        for (const auto& [width, height] : options->editorSizes)
+            for (const auto channels : { 1, 2 })
+                if ((channels == 1 ? options->channels != "stereo" : options->channels != "mono"))
+                    if (const auto result = renderEditor (*options, width, height, channels); result != 0)
+                        return result;
+
+    if (wanted ("display"))
         if (const auto result = renderDisplay (*options); result != 0)
             return result;
 
-    if (options->only != "display")
+    if (wanted ("controls"))
         return renderControls (*options);
 
     return 0;

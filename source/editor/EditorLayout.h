@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** The editor's design in reference units of 1600 x 760, and its mapping to a window
+    size, as pure functions that tests check without a window. */
+namespace EditorLayout
+{
+inline constexpr int referenceWidth = 1600;
+inline constexpr int referenceHeight = 760;
+
+/** The horizontal and vertical scale of a window size, in single precision. */
+float scaleX (int width) noexcept;
+float scaleY (int height) noexcept;
+
+/** A reference rectangle in whole window pixels: x and w scaled by width / 1600, y and h by
+    height / 760, each of the four rounded on its own with halves going to the even
+    neighbour, so adjacent edges need not meet exactly. */
+juce::Rectangle<int> scaled (juce::Rectangle<int> reference, int width, int height) noexcept;
+
+// Reference rectangles of the children.
+inline const juce::Rectangle<int> filtersButton { 1092, 20, 104, 30 };
+inline const juce::Rectangle<int> eqButton { 1206, 20, 82, 30 };
+inline const juce::Rectangle<int> resetButton { 1298, 20, 82, 30 };
+inline const juce::Rectangle<int> bypassButton { 1462, 20, 110, 30 };
+inline const juce::Rectangle<int> display { 188, 140, 1224, 242 };
+inline const juce::Rectangle<int> inputGainSlider { 38, 150, 104, 112 };
+inline const juce::Rectangle<int> polarityButton { 38, 292, 104, 34 };
+inline const juce::Rectangle<int> outputGainSlider { 1458, 150, 104, 112 };
+inline const juce::Rectangle<int> lowCutButton { 270, 650, 42, 22 };
+inline const juce::Rectangle<int> highCutButton { 1362, 650, 42, 22 };
+inline const juce::Rectangle<int> lowCutSlider { 190, 505, 124, 138 };
+inline const juce::Rectangle<int> highCutSlider { 1282, 505, 124, 138 };
+
+/** A band's controls, band 0 to 5; its column card starts at 334 + 156 b. */
+juce::Rectangle<int> bandButton (int band) noexcept;
+juce::Rectangle<int> bandGainSlider (int band) noexcept;
+juce::Rectangle<int> bandFreqSlider (int band) noexcept;
+
+/** The Q box of band 1 to 4, under the band's frequency box. */
+juce::Rectangle<int> bandQSlider (int band) noexcept;
+} // namespace EditorLayout

@@ -1,0 +1,82 @@
+#include "EditorSizeStore.h"
+
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+const juce::Identifier widthKey ("editorWidth");
+const juce::Identifier heightKey ("editorHeight");
+
+juce::PropertiesFile::Options settingsOptions (const juce::String& applicationName)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = applicationName;
+    options.filenameSuffix = "settings";
+    options.folderName = "Brimvane";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 500;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+EditorSizeStore::Size clamped (int width, int height) noexcept
+{
+    return { juce::jlimit (EditorSizeStore::minWidth, EditorSizeStore::maxWidth, width),
+             juce::jlimit (EditorSizeStore::minHeight, EditorSizeStore::maxHeight, height) };
+}
+} // namespace
+
+EditorSizeStore::EditorSizeStore (RVEQAudioProcessor& p, const juce::String& applicationName)
+    : processor (p),
+      settingsFile (std::make_unique<juce::PropertiesFile> (settingsOptions (applicationName)))
+{
+}
+
+EditorSizeStore::~EditorSizeStore()
+{
+    if (settingsFile != nullptr)
+        settingsFile->saveIfNeeded();
+}
+
+EditorSizeStore::Size EditorSizeStore::load()
+{
+    auto width = defaultWidth;
+    auto height = defaultHeight;
+
+    processor.withStateTree ([&] (const juce::ValueTree& state) {
+        width = state.getProperty (widthKey, width);
+        height = state.getProperty (heightKey, height);
+    });
+
+    if (settingsFile != nullptr)
+    {
+        width = settingsFile->getIntValue (widthKey, width);
+        height = settingsFile->getIntValue (heightKey, height);
+    }
+
+    restored = true;
+    return clamped (width, height);
+}
+
+void EditorSizeStore::save (int width, int height)
+{
+    if (! restored)
+        return;
+
+    const auto size = clamped (width, height);
+
+    processor.withStateTree ([&] (juce::ValueTree& state) {
+        state.setProperty (widthKey, size.width, nullptr);
+        state.setProperty (heightKey, size.height, nullptr);
+    });
+
+    if (settingsFile != nullptr)
+    {
+        settingsFile->setValue (widthKey, size.width);
+        settingsFile->setValue (heightKey, size.height);
+    }
+}

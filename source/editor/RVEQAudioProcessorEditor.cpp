@@ -1,0 +1,408 @@
+#include "RVEQAudioProcessorEditor.h"
+
+#include "EditorLayout.h"
+#include "EditorPainting.h"
+#include "look/Fonts.h"
+#include "look/RVEQPalette.h"
+#include "processor/Parameters.h"
+
+#include <cmath>
+
+namespace
+{
+namespace Id = ParameterIds;
+
+const juce::Identifier bandActive ("bandActive");
+
+/** The framework parses "nan" and "inf" as numbers, and the parameter's range lets NaN through:
+    the parameter would become NaN, be saved, and silence the track. Such a typed value keeps the
+    slider where it is, so nothing changes and no gesture starts. */
+void keepTypedValuesFinite (juce::Slider& slider)
+{
+    auto parse = std::move (slider.valueFromTextFunction);
+    slider.valueFromTextFunction = [&slider, parse] (const juce::String& text) {
+        if (! std::isfinite (text.getDoubleValue()))
+            return slider.getValue();
+
+        const auto value = parse != nullptr ? parse (text) : text.getDoubleValue();
+        return std::isfinite (value) ? value : slider.getValue();
+    };
+}
+} // namespace
+
+RVEQAudioProcessorEditor::RVEQAudioProcessorEditor (RVEQAudioProcessor& p)
+    : AudioProcessorEditor (p),
+      processor (p),
+      sizeStore (p, "RV-EQ"),
+      display (p)
+{
+    setLookAndFeel (&lookAndFeel);
+    setResizable (true, true);
+
+    // The limits may already give the window a first size and layout; the store keeps
+    // nothing until it has been loaded below.
+    setResizeLimits (EditorSizeStore::minWidth, EditorSizeStore::minHeight, EditorSizeStore::maxWidth,
+                     EditorSizeStore::maxHeight);
+    getConstrainer()->setFixedAspectRatio (800.0 / 380.0);
+
+    // Not through the constrainer: a stored size with another ratio opens as it is.
+    const auto size = sizeStore.load();
+    setSize (size.width, size.height);
+
+    addAndMakeVisible (display);
+
+    setupSlider (inputGainSlider, Id::inputGain, "GAIN", RVEQPalette::accent);
+    setupSlider (outputGainSlider, Id::outputGain, "GAIN", RVEQPalette::accent);
+
+    setupButton (polarityButton, Id::phase, "POLARITY");
+    setupButton (filtersButton, Id::filtersOn, "FILTERS IN");
+    setupButton (eqButton, Id::eqOn, "EQ IN");
+    setupButton (bypassButton, Id::bypass, "BYPASS");
+
+    resetButton.setButtonText ("RESET");
+    resetButton.onClick = [this] { resetFiltersAndBands(); };
+    addAndMakeVisible (resetButton);
+
+    setupButton (lowCutButton, Id::highPassOn, "IN");
+    setupButton (highCutButton, Id::lowPassOn, "IN");
+
+    setupSlider (lowCutSlider, Id::highPass, "FREQ", RVEQPalette::accent);
+    setupSlider (highCutSlider, Id::lowPass, "FREQ", RVEQPalette::bandColours[5]);
+    switchOnWhenTouched (lowCutSlider, Id::filtersOn, Id::highPassOn);
+    switchOnWhenTouched (highCutSlider, Id::filtersOn, Id::lowPassOn);
+
+    for (size_t b = 0; b < bandButtons.size(); ++b)
+    {
+        const auto colour = RVEQPalette::bandColours[b];
+        setupButton (bandButtons[b], Id::bandOn[b], "IN");
+        setupSlider (bandFreqSliders[b], Id::bandFreq[b], "FREQ", colour);
+        setupSlider (bandGainSliders[b], Id::bandGain[b], "GAIN", colour);
+        switchOnWhenTouched (bandFreqSliders[b], Id::eqOn, Id::bandOn[b]);
+        switchOnWhenTouched (bandGainSliders[b], Id::eqOn, Id::bandOn[b]);
+    }
+
+    for (size_t q = 0; q < bandQSliders.size(); ++q)
+    {
+        setupSlider (bandQSliders[q], Id::bandQ[q + 1], "Q", RVEQPalette::bandColours[q + 1]);
+        switchOnWhenTouched (bandQSliders[q], Id::eqOn, Id::bandOn[q + 1]);
+    }
+
+    startTimer (33);
+}
+
+RVEQAudioProcessorEditor::~RVEQAudioProcessorEditor()
+{
+    setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void RVEQAudioProcessorEditor::setupSlider (juce::Slider& slider, const char* parameterId, const juce::String& caption,
+                                            juce::Colour colour)
+{
+    const juce::String id (parameterId);
+
+    slider.setComponentID (caption);
+    slider.setName (caption);
+
+    const auto rotary = id == Id::inputGain || id == Id::outputGain || id == Id::highPass || id == Id::lowPass;
+    slider.setSliderStyle (rotary ? juce::Slider::RotaryHorizontalVerticalDrag : juce::Slider::LinearBar);
+    slider.setRotaryParameters (juce::MathConstants<float>::pi * 1.25f, juce::MathConstants<float>::pi * 2.75f, true);
+
+    if (rotary)
+        slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 74, 20);
+    else
+        slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+
+    if (id.containsIgnoreCase ("gain"))
+        slider.setTextValueSuffix (" dB");
+    else if (caption == "FREQ" || id == Id::highPass || id == Id::lowPass)
+        slider.setTextValueSuffix (" Hz");
+
+    // A plain click on a value box must not jump its value to where the click landed: it is a
+    // readout that drags, not a track.
+    if (! rotary)
+        slider.setSliderSnapsToMousePosition (false);
+
+    slider.setPopupDisplayEnabled (true, true, this, 2000);
+    slider.setColour (juce::Slider::rotarySliderFillColourId, colour);
+    addAndMakeVisible (slider);
+
+    // Joining an editor that already has its look-and-feel does not tell the slider, so a knob's
+    // text box would keep the colours of the framework's default look; rebuild it with ours.
+    slider.sendLookAndFeelChange();
+
+    sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        processor.getParameterTree(), id, slider));
+    keepTypedValuesFinite (slider);
+}
+
+void RVEQAudioProcessorEditor::setupButton (juce::ToggleButton& button, const char* parameterId,
+                                            const juce::String& text)
+{
+    button.setButtonText (text);
+    button.setClickingTogglesState (true);
+    addAndMakeVisible (button);
+
+    buttonAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+        processor.getParameterTree(), parameterId, button));
+}
+
+void RVEQAudioProcessorEditor::setPlainValueWithGesture (const char* parameterId, float value)
+{
+    auto* parameter = processor.getParameterTree().getParameter (parameterId);
+    if (parameter == nullptr)
+        return;
+
+    // Sent even when the value is already there, so the host sees every touch.
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    parameter->endChangeGesture();
+}
+
+void RVEQAudioProcessorEditor::switchOnWhenTouched (juce::Slider& slider, const char* sectionId, const char* ownId)
+{
+    // The framework calls this for a drag, a wheel step, a double-click return and a typed value,
+    // after the slider's own gesture has begun.
+    slider.onDragStart = [this, sectionId, ownId] {
+        setPlainValueWithGesture (sectionId, 1.0f);
+        setPlainValueWithGesture (ownId, 1.0f);
+    };
+}
+
+void RVEQAudioProcessorEditor::resetFiltersAndBands()
+{
+    for (const auto* id : resetParameterIds)
+    {
+        if (auto* parameter = processor.getParameterTree().getParameter (id))
+        {
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+            parameter->endChangeGesture();
+        }
+    }
+}
+
+//==============================================================================
+void RVEQAudioProcessorEditor::timerCallback()
+{
+    for (size_t c = 0; c < displayInputDb.size(); ++c)
+    {
+        displayInputDb[c] = std::max (displayInputDb[c] - 1.2f, processor.getInputLevelDb ((int) c));
+        displayOutputDb[c] = std::max (displayOutputDb[c] - 1.2f, processor.getOutputLevelDb ((int) c));
+    }
+
+    // Only the band's own switch counts, not "eqOn" or the bypass.
+    auto shade = [] (juce::Slider& slider, bool on) {
+        slider.getProperties().set (bandActive, on);
+        slider.repaint();
+    };
+
+    for (size_t b = 0; b < bandButtons.size(); ++b)
+    {
+        const auto on = bandButtons[b].getToggleState();
+        shade (bandFreqSliders[b], on);
+        shade (bandGainSliders[b], on);
+
+        if (b >= 1 && b <= bandQSliders.size())
+            shade (bandQSliders[b - 1], on);
+    }
+
+    repaint();
+}
+
+//==============================================================================
+void RVEQAudioProcessorEditor::resized()
+{
+    const auto width = getWidth();
+    const auto height = getHeight();
+
+    auto place = [width, height] (juce::Component& child, juce::Rectangle<int> reference) {
+        child.setBounds (EditorLayout::scaled (reference, width, height));
+    };
+
+    place (filtersButton, EditorLayout::filtersButton);
+    place (eqButton, EditorLayout::eqButton);
+    place (resetButton, EditorLayout::resetButton);
+    place (bypassButton, EditorLayout::bypassButton);
+    place (display, EditorLayout::display);
+    place (inputGainSlider, EditorLayout::inputGainSlider);
+    place (polarityButton, EditorLayout::polarityButton);
+    place (outputGainSlider, EditorLayout::outputGainSlider);
+    place (lowCutButton, EditorLayout::lowCutButton);
+    place (highCutButton, EditorLayout::highCutButton);
+    place (lowCutSlider, EditorLayout::lowCutSlider);
+    place (highCutSlider, EditorLayout::highCutSlider);
+
+    for (size_t b = 0; b < bandButtons.size(); ++b)
+    {
+        place (bandButtons[b], EditorLayout::bandButton ((int) b));
+        place (bandGainSliders[b], EditorLayout::bandGainSlider ((int) b));
+        place (bandFreqSliders[b], EditorLayout::bandFreqSlider ((int) b));
+    }
+
+    for (size_t q = 0; q < bandQSliders.size(); ++q)
+        place (bandQSliders[q], EditorLayout::bandQSlider ((int) q + 1));
+
+    sizeStore.save (width, height);
+}
+
+void RVEQAudioProcessorEditor::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    // Only the background: a double-click on a control keeps its own meaning.
+    if (e.originalComponent == this)
+        setSize (EditorSizeStore::defaultWidth, EditorSizeStore::defaultHeight);
+}
+
+//==============================================================================
+void RVEQAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    drawBackground (g);
+
+    // Everything else is drawn in reference units.
+    const juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (
+        juce::AffineTransform::scale (EditorLayout::scaleX (getWidth()), EditorLayout::scaleY (getHeight())));
+    drawHeader (g);
+    drawPanels (g);
+    drawColumnCards (g);
+    drawMeters (g);
+}
+
+void RVEQAudioProcessorEditor::drawBackground (juce::Graphics& g) const
+{
+    const auto width = getWidth();
+    const auto height = getHeight();
+    const juce::ColourGradient gradient (EditorPainting::windowTop, 0.0f, 0.0f, RVEQPalette::background, 0.0f,
+                                         (float) height, false);
+    const auto scanLine = RVEQPalette::white.withAlpha ((juce::uint8) 6);
+
+    // The gradient is vertical, so each row is one colour: filled row by row it costs a fraction
+    // of the software renderer's per-pixel gradient fill over the whole window. Scan lines, every
+    // 4 window pixels at any size, are blended into their rows. On a display that scales by a
+    // fraction a row covers device pixels partly; each row then reaches into the next, which
+    // paints over it, so a device pixel only ever mixes two neighbouring rows.
+    const auto rowHeight = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f ? 1 : 2;
+
+    for (int y = 0; y < height; ++y)
+    {
+        const auto colour = gradient.getColourAtPosition ((double) y / (double) height);
+        g.setColour (y % 4 == 0 ? colour.overlaidWith (scanLine) : colour);
+        g.fillRect (0, y, width, rowHeight);
+    }
+}
+
+void RVEQAudioProcessorEditor::drawHeader (juce::Graphics& g) const
+{
+    auto title = Fonts::bold (28.0f);
+    title.setExtraKerningFactor (0.08f);
+    g.setColour (RVEQPalette::text);
+    g.setFont (title);
+    g.drawText ("RV-EQ", juce::Rectangle<float> (28.0f, 16.0f, 260.0f, 38.0f), juce::Justification::centredLeft, true);
+
+    auto banner = Fonts::plain (11.0f);
+    banner.setExtraKerningFactor (0.14f);
+    g.setColour (RVEQPalette::textDim);
+    g.setFont (banner);
+    g.drawText ("BRIMVANE  /  TALLOW SERIES", juce::Rectangle<float> (266.0f, 22.0f, 280.0f, 28.0f),
+                juce::Justification::centredLeft, true);
+
+    g.setColour (RVEQPalette::accent.withAlpha ((juce::uint8) 71));
+    g.drawLine (28.0f, 69.0f, 1572.0f, 69.0f, 1.0f);
+}
+
+void RVEQAudioProcessorEditor::drawPanels (juce::Graphics& g) const
+{
+    const auto eqOn = eqButton.getToggleState();
+    const auto filtersOn = filtersButton.getToggleState();
+
+    EditorPainting::drawPanel (g, { 20.0f, 95.0f, 140.0f, 635.0f }, "INPUT", true);
+    EditorPainting::drawPanel (g, { 170.0f, 95.0f, 1260.0f, 305.0f }, "FREQUENCY RESPONSE", eqOn);
+    EditorPainting::drawPanel (g, { 170.0f, 410.0f, 1260.0f, 320.0f }, "EQ + FILTERS", eqOn || filtersOn);
+    EditorPainting::drawPanel (g, { 1440.0f, 95.0f, 140.0f, 635.0f }, "OUTPUT", true);
+}
+
+void RVEQAudioProcessorEditor::drawColumnCards (juce::Graphics& g) const
+{
+    struct Column
+    {
+        const char* title;
+        juce::Colour colour;
+        bool on;
+    };
+
+    // The switches are read once, before the first card.
+    const std::array<Column, 8> columns { {
+        { "LOW CUT", RVEQPalette::accent, lowCutButton.getToggleState() },
+        { "LOW", RVEQPalette::bandColours[0], bandButtons[0].getToggleState() },
+        { "LOW MID", RVEQPalette::bandColours[1], bandButtons[1].getToggleState() },
+        { "MID 1", RVEQPalette::bandColours[2], bandButtons[2].getToggleState() },
+        { "MID 2", RVEQPalette::bandColours[3], bandButtons[3].getToggleState() },
+        { "HIGH MID", RVEQPalette::bandColours[4], bandButtons[4].getToggleState() },
+        { "HIGH", RVEQPalette::bandColours[5], bandButtons[5].getToggleState() },
+        { "HIGH CUT", RVEQPalette::bandColours[5], highCutButton.getToggleState() },
+    } };
+
+    const auto titleFont = Fonts::bold (9.0f);
+
+    for (size_t i = 0; i < columns.size(); ++i)
+    {
+        const auto& column = columns[i];
+        const juce::Rectangle<float> card (178.0f + 156.0f * (float) i, 452.0f, 148.0f, 258.0f);
+
+        g.setColour (RVEQPalette::panel.withAlpha ((juce::uint8) 199));
+        g.fillRoundedRectangle (card, 3.0f);
+
+        g.setColour (column.on ? column.colour.withAlpha (0.42f) : RVEQPalette::outline.withAlpha (0.2f));
+        g.drawRoundedRectangle (card, 3.0f, 1.0f);
+
+        g.setColour (column.on ? column.colour : RVEQPalette::textDim.withAlpha (0.72f));
+        g.setFont (titleFont);
+        g.drawText (column.title, card.withHeight (30.0f), juce::Justification::centred, true);
+
+        // The band columns have a colour strip under their switch; the cut columns do not.
+        if (i >= 1 && i <= 6)
+        {
+            g.setColour (column.on ? column.colour.withAlpha (0.95f) : RVEQPalette::outline.withAlpha (0.38f));
+            g.fillRoundedRectangle ({ card.getX() + 31.0f, 532.0f, 86.0f, 3.0f }, 1.5f);
+        }
+    }
+}
+
+void RVEQAudioProcessorEditor::drawMeters (juce::Graphics& g) const
+{
+    const auto colour = RVEQPalette::accent;
+    const auto mono = processor.getTotalNumInputChannels() == 1;
+
+    if (mono)
+    {
+        EditorPainting::drawMeter (g, { 66.0f, 426.0f, 29.0f, 236.0f }, displayInputDb[0], colour);
+        EditorPainting::drawMeter (g, { 1486.0f, 426.0f, 29.0f, 236.0f }, displayOutputDb[0], colour);
+    }
+    else
+    {
+        EditorPainting::drawMeter (g, { 48.0f, 426.0f, 27.0f, 236.0f }, displayInputDb[0], colour);
+        EditorPainting::drawMeter (g, { 85.0f, 426.0f, 27.0f, 236.0f }, displayInputDb[1], colour);
+        EditorPainting::drawMeter (g, { 1468.0f, 426.0f, 27.0f, 236.0f }, displayOutputDb[0], colour);
+        EditorPainting::drawMeter (g, { 1505.0f, 426.0f, 27.0f, 236.0f }, displayOutputDb[1], colour);
+    }
+
+    g.setColour (RVEQPalette::textDim);
+    g.setFont (Fonts::bold (8.0f));
+
+    const auto caption = [&g] (const char* text, float x, float width) {
+        g.drawText (text, juce::Rectangle<float> (x, 666.0f, width, 14.0f), juce::Justification::centred, true);
+    };
+
+    if (mono)
+    {
+        caption ("MONO", 48.0f, 65.0f);
+        caption ("MONO", 1468.0f, 65.0f);
+    }
+    else
+    {
+        caption ("L", 48.0f, 27.0f);
+        caption ("R", 85.0f, 27.0f);
+        caption ("L", 1468.0f, 27.0f);
+        caption ("R", 1505.0f, 27.0f);
+    }
+}

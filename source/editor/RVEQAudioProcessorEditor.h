@@ -1,0 +1,98 @@
+#pragma once
+
+#include "EditorSizeStore.h"
+#include "display/RVEQDisplay.h"
+#include "look/RVEQLookAndFeel.h"
+#include "processor/PluginProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+/** The plug-in's window: the response display, four knobs, sixteen value boxes and thirteen
+    switches bound to the parameters, the input and output meters, and the panels they sit on.
+    One design of 1600 x 760 reference units scales with the window between half and one and a
+    half times that size; the size is remembered in the session and in the user's settings file. */
+class RVEQAudioProcessorEditor final : public juce::AudioProcessorEditor, public juce::Timer
+{
+public:
+    /** Builds the window at its remembered size and starts the 33 ms tick. */
+    explicit RVEQAudioProcessorEditor (RVEQAudioProcessor& processor);
+
+    /** Takes the look-and-feel off before the controls go. */
+    ~RVEQAudioProcessorEditor() override;
+
+    /** A double-click on the background returns the window to 1600 x 760. */
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+
+    void paint (juce::Graphics& g) override;
+
+    /** Places the children for the current size and stores the size. */
+    void resized() override;
+
+    /** The tick: moves the meters, shades the value boxes of the bands that are switched in,
+        and repaints the window. */
+    void timerCallback() override;
+
+    /** What RESET returns to its defaults, in this order: the cut filters, "filtersOn" and every
+        band; not "eqOn", the gains, polarity or bypass. */
+    static constexpr std::array<const char*, 27> resetParameterIds {
+        ParameterIds::highPass,    ParameterIds::lowPass,     ParameterIds::highPassOn, ParameterIds::lowPassOn,
+        ParameterIds::filtersOn,   ParameterIds::lowFreq,     ParameterIds::lowGain,    ParameterIds::lowMidFreq,
+        ParameterIds::lowMidGain,  ParameterIds::lowMidQ,     ParameterIds::mid1Freq,   ParameterIds::mid1Gain,
+        ParameterIds::mid1Q,       ParameterIds::mid2Freq,    ParameterIds::mid2Gain,   ParameterIds::mid2Q,
+        ParameterIds::highMidFreq, ParameterIds::highMidGain, ParameterIds::highMidQ,   ParameterIds::highFreq,
+        ParameterIds::highGain,    ParameterIds::lowOn,       ParameterIds::lowMidOn,   ParameterIds::mid1On,
+        ParameterIds::mid2On,      ParameterIds::highMidOn,   ParameterIds::highOn
+    };
+
+    /** The level a meter shows, dB, channel slot 0 or 1: it rises at once to the processor's
+        level and falls 1.2 dB per tick. */
+    float getShownInputDb (int slot) const noexcept { return displayInputDb[(size_t) slot]; }
+    float getShownOutputDb (int slot) const noexcept { return displayOutputDb[(size_t) slot]; }
+
+private:
+    void setupSlider (juce::Slider& slider, const char* parameterId, const juce::String& caption, juce::Colour colour);
+    void setupButton (juce::ToggleButton& button, const char* parameterId, const juce::String& text);
+    void setPlainValueWithGesture (const char* parameterId, float value);
+
+    /** Touching the slider switches its section and its own switch on, each as its own gesture. */
+    void switchOnWhenTouched (juce::Slider& slider, const char* sectionId, const char* ownId);
+    void resetFiltersAndBands();
+
+    void drawBackground (juce::Graphics& g) const;
+    void drawHeader (juce::Graphics& g) const;
+    void drawPanels (juce::Graphics& g) const;
+    void drawColumnCards (juce::Graphics& g) const;
+    void drawMeters (juce::Graphics& g) const;
+
+    RVEQAudioProcessor& processor;
+    EditorSizeStore sizeStore;
+    RVEQLookAndFeel lookAndFeel;
+
+    // The display sets a tooltip; without a tooltip window nothing would show it.
+    juce::TooltipWindow tooltipWindow { this };
+
+    RVEQDisplay display;
+    juce::ToggleButton filtersButton, eqButton, bypassButton, resetButton, polarityButton;
+    juce::Slider inputGainSlider, outputGainSlider;
+    juce::ToggleButton lowCutButton, highCutButton;
+    juce::Slider lowCutSlider, highCutSlider;
+    std::array<juce::ToggleButton, 6> bandButtons;
+    std::array<juce::Slider, 6> bandFreqSliders;
+    std::array<juce::Slider, 6> bandGainSliders;
+
+    /** Bands 1 to 4 (low mid, mid 1, mid 2, high mid); the shelves have no Q. */
+    std::array<juce::Slider, 4> bandQSliders;
+
+    // Declared after the controls, so they let go of them first.
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
+
+    std::array<float, 2> displayInputDb { -100.0f, -100.0f };
+    std::array<float, 2> displayOutputDb { -100.0f, -100.0f };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RVEQAudioProcessorEditor)
+};

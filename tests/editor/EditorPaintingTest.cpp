@@ -1,0 +1,179 @@
+#include "editor/EditorPainting.h"
+#include "EditorTestHelpers.h"
+#include "look/RVEQPalette.h"
+#include "support/Rendering.h"
+
+using namespace editor_testing;
+using namespace testing_helpers;
+namespace Id = ParameterIds;
+
+namespace
+{
+/** One block at full scale through the processor and a tick, so every meter is full. */
+void fillMeters (RVEQAudioProcessor& processor, RVEQAudioProcessorEditor& editor)
+{
+    const auto channels = processor.getTotalNumInputChannels();
+    processor.setRateAndBufferSizeDetails (48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+
+    juce::AudioBuffer<float> buffer (channels, 256);
+    for (int c = 0; c < channels; ++c)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 1.0f, 256);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    editor.timerCallback();
+}
+
+bool isCyan (juce::Colour c)
+{
+    return c.getBlue() > c.getRed() + 50 && c.getGreen() > c.getRed() + 40;
+}
+
+bool isGrey (juce::Colour c)
+{
+    return std::abs (c.getBlue() - c.getRed()) < 30 && std::abs (c.getGreen() - c.getRed()) < 25;
+}
+} // namespace
+
+TEST (EditorPainting, MeterSegmentRule)
+{
+    struct Case
+    {
+        float level;
+        int lit;
+    };
+
+    // -58.75 dB is half a segment, which rounds to the even neighbour: none.
+    for (const auto& c : { Case { -100.0f, 0 }, Case { -60.0f, 0 }, Case { -58.75f, 0 }, Case { -57.5f, 1 },
+                           Case { -30.0f, 12 }, Case { 0.0f, 24 }, Case { 6.0f, 24 } })
+    {
+        SCOPED_TRACE (c.level);
+        EXPECT_EQ (EditorPainting::litSegments (c.level), c.lit);
+
+        // A reference-sized two-channel meter: 27 x 236, pitch 9.83, segments 7.83 high.
+        const auto image = rendering::draw (27, 236, [&] (juce::Graphics& g) {
+            EditorPainting::drawMeter (g, { 0.0f, 0.0f, 27.0f, 236.0f }, c.level, RVEQPalette::accent);
+        });
+
+        for (int segment = 0; segment < 24; ++segment)
+        {
+            const auto k = 23 - segment;
+            const auto centre = juce::roundToInt ((float) k * 236.0f / 24.0f + 1.0f + 3.9f);
+            const auto pixel = image.getPixelAt (13, centre);
+            const auto expected = segment >= 22   ? EditorPainting::meterRed
+                                  : segment >= 18 ? EditorPainting::meterAmber
+                                                  : RVEQPalette::accent;
+
+            if (segment < c.lit)
+                EXPECT_LT (rendering::channelDistance (pixel, expected), 3) << segment;
+            else
+                EXPECT_LT (pixel.getPerceivedBrightness(), 0.2f) << segment;
+        }
+
+        // Between segments, only the meter's dark ground.
+        EXPECT_LT (rendering::channelDistance (image.getPixelAt (13, 9), RVEQPalette::background), 3);
+    }
+
+    // The warning colours light only at the top: the top two red, the next four amber.
+    EXPECT_EQ (EditorPainting::segmentColour (23, true, RVEQPalette::accent), EditorPainting::meterRed);
+    EXPECT_EQ (EditorPainting::segmentColour (22, true, RVEQPalette::accent), EditorPainting::meterRed);
+    EXPECT_EQ (EditorPainting::segmentColour (21, true, RVEQPalette::accent), EditorPainting::meterAmber);
+    EXPECT_EQ (EditorPainting::segmentColour (18, true, RVEQPalette::accent), EditorPainting::meterAmber);
+    EXPECT_EQ (EditorPainting::segmentColour (17, true, RVEQPalette::accent), RVEQPalette::accent);
+    EXPECT_EQ (EditorPainting::segmentColour (17, false, RVEQPalette::accent).getAlpha(), 28);
+}
+
+TEST (EditorPainting, MonoShowsTwoWideMetersAndStereoFour)
+{
+    for (const auto channels : { 1, 2 })
+    {
+        SCOPED_TRACE (channels == 1 ? "mono" : "stereo");
+        ScopedTemporaryHome home;
+        RVEQAudioProcessor processor;
+        ASSERT_TRUE (setLayout (processor, channels));
+        RVEQAudioProcessorEditor editor (processor);
+        fillMeters (processor, editor);
+        const auto image = rendering::render (editor);
+
+        // The lowest segment of each meter, across the input and output panels.
+        const auto bottomRow = 657;
+        auto lit = [&] (int x) { return isCyan (image.getPixelAt (x, bottomRow)); };
+
+        for (const auto offset : { 0, 1420 })
+        {
+            if (channels == 1)
+            {
+                // One meter from 66 to 95, with the caption "MONO" across the middle below it.
+                EXPECT_TRUE (lit (offset + 70));
+                EXPECT_TRUE (lit (offset + 80));
+                EXPECT_TRUE (lit (offset + 91));
+                EXPECT_FALSE (lit (offset + 60));
+                EXPECT_GT (rendering::inkPixels (image, { offset + 76, 666, 9, 14 }, 90), 3);
+            }
+            else
+            {
+                // Two meters, 48 to 75 and 85 to 112, captioned "L" and "R" with nothing between.
+                EXPECT_TRUE (lit (offset + 52));
+                EXPECT_TRUE (lit (offset + 71));
+                EXPECT_FALSE (lit (offset + 80));
+                EXPECT_TRUE (lit (offset + 89));
+                EXPECT_TRUE (lit (offset + 108));
+                EXPECT_EQ (rendering::inkPixels (image, { offset + 76, 666, 9, 14 }, 90), 0);
+                EXPECT_GT (rendering::inkPixels (image, { offset + 48, 666, 27, 14 }, 90), 3);
+                EXPECT_GT (rendering::inkPixels (image, { offset + 85, 666, 27, 14 }, 90), 3);
+            }
+        }
+    }
+}
+
+TEST_F (EditorTest, PanelHeaderLinesShowWhichSectionsAreIn)
+{
+    struct Case
+    {
+        bool eqOn, filtersOn, responseActive, bandsActive;
+    };
+
+    for (const auto& c :
+         { Case { true, false, true, true }, Case { false, true, false, true }, Case { false, false, false, false } })
+    {
+        SCOPED_TRACE (juce::String ("eqOn ") + (c.eqOn ? "on" : "off") + ", filtersOn " + (c.filtersOn ? "on" : "off"));
+        setPlainValue (processor, Id::eqOn, c.eqOn ? 1.0f : 0.0f);
+        setPlainValue (processor, Id::filtersOn, c.filtersOn ? 1.0f : 0.0f);
+        const auto image = rendering::render (*editor);
+
+        // Each line is one reference unit high, 35 below the panel's top.
+        const auto response = image.getPixelAt (600, 95 + 35);
+        const auto bands = image.getPixelAt (600, 410 + 35);
+        EXPECT_EQ (isCyan (response), c.responseActive) << response.toString();
+        EXPECT_EQ (isGrey (response), ! c.responseActive) << response.toString();
+        EXPECT_EQ (isCyan (bands), c.bandsActive) << bands.toString();
+        EXPECT_EQ (isGrey (bands), ! c.bandsActive) << bands.toString();
+
+        // The input and output panels are always drawn active.
+        EXPECT_TRUE (isCyan (image.getPixelAt (90, 95 + 35)));
+        EXPECT_TRUE (isCyan (image.getPixelAt (1510, 95 + 35)));
+
+        // The line stands out, if faintly when inactive, from the header band above it and the body below.
+        EXPECT_GE (rendering::channelDistance (image.getPixelAt (600, 128), response), 6);
+        EXPECT_GE (rendering::channelDistance (image.getPixelAt (600, 133), response), 6);
+    }
+}
+
+TEST_F (EditorTest, ABandColumnsStripIsGreyWhileItsBandIsOff)
+{
+    for (size_t band = 0; band < 6; ++band)
+    {
+        SCOPED_TRACE (band);
+        const auto column = (int) band + 1;
+        const juce::Point<int> strip (178 + 156 * column + 74, 533);
+
+        setPlainValue (processor, Id::bandOn[band], 0.0f);
+        auto pixel = rendering::render (*editor).getPixelAt (strip.x, strip.y);
+        EXPECT_TRUE (isGrey (pixel)) << pixel.toString();
+        EXPECT_GT (pixel.getPerceivedBrightness(), 0.1f) << "drawn, not left out";
+
+        setPlainValue (processor, Id::bandOn[band], 1.0f);
+        pixel = rendering::render (*editor).getPixelAt (strip.x, strip.y);
+        EXPECT_LT (rendering::channelDistance (pixel, RVEQPalette::bandColours[band]), 20) << pixel.toString();
+    }
+}

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "editor/RVEQAudioProcessorEditor.h"
+#include "processor/ProcessorTestHelpers.h"
+#include "support/HostRecorder.h"
+#include "support/Mouse.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace juce
+{
+// Readable failure messages.
+inline void PrintTo (const Rectangle<int>& r, std::ostream* os)
+{
+    *os << r.toString();
+}
+
+inline void PrintTo (const StringArray& a, std::ostream* os)
+{
+    *os << "[" << a.joinIntoString (", ") << "]";
+}
+
+inline void PrintTo (const String& s, std::ostream* os)
+{
+    *os << '"' << s << '"';
+}
+} // namespace juce
+
+namespace editor_testing
+{
+/** Points HOME at a fresh empty folder while it lives, so that an editor's settings file lands
+    there: tests never read or write the user's own file, and never each other's. */
+class ScopedTemporaryHome
+{
+public:
+    ScopedTemporaryHome()
+    {
+        if (const auto* home = std::getenv ("HOME"))
+            previous = home;
+
+        folder.createDirectory();
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedTemporaryHome()
+    {
+        if (previous.isNotEmpty())
+            setenv ("HOME", previous.toRawUTF8(), 1);
+        else
+            unsetenv ("HOME");
+
+        folder.deleteRecursively();
+    }
+
+    /** Where the editor keeps its window size on Linux. */
+    juce::File settingsFile() const { return folder.getChildFile ("Brimvane/RV-EQ.settings"); }
+
+private:
+    juce::String previous;
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("rveq-test-home", "", false);
+};
+
+/** The editor's own children, reached by their places in the child order (the order test
+    checks that order), since several share a component ID. */
+struct EditorControls
+{
+    RVEQDisplay* display = nullptr;
+    juce::Slider *inputGain = nullptr, *outputGain = nullptr;
+    juce::ToggleButton *polarity = nullptr, *filters = nullptr, *eq = nullptr, *bypass = nullptr, *reset = nullptr;
+    juce::ToggleButton *lowCutOn = nullptr, *highCutOn = nullptr;
+    juce::Slider *lowCut = nullptr, *highCut = nullptr;
+    std::array<juce::ToggleButton*, 6> bandOn {};
+    std::array<juce::Slider*, 6> bandFreq {};
+    std::array<juce::Slider*, 6> bandGain {};
+
+    /** Bands 1 to 4. */
+    std::array<juce::Slider*, 4> bandQ {};
+};
+
+/** The children the editor creates itself, in order, without the framework's own (the resize
+    corner, a slider's value bubble, the tooltip window). */
+inline std::vector<juce::Component*> ownChildren (juce::Component& editor)
+{
+    std::vector<juce::Component*> children;
+
+    for (auto* child : editor.getChildren())
+        if (dynamic_cast<RVEQDisplay*> (child) != nullptr || dynamic_cast<juce::Slider*> (child) != nullptr
+            || dynamic_cast<juce::ToggleButton*> (child) != nullptr)
+            children.push_back (child);
+
+    return children;
+}
+
+inline EditorControls findControls (juce::Component& editor)
+{
+    EditorControls c;
+    const auto children = ownChildren (editor);
+    if (children.size() != 34)
+    {
+        ADD_FAILURE() << "the editor has " << children.size() << " children of its own, not 34";
+        return c;
+    }
+
+    size_t i = 0;
+    auto next = [&] (auto*& member) {
+        member = dynamic_cast<std::remove_reference_t<decltype (member)>> (children[i++]);
+    };
+
+    next (c.display);
+    next (c.inputGain);
+    next (c.outputGain);
+    next (c.polarity);
+    next (c.filters);
+    next (c.eq);
+    next (c.bypass);
+    next (c.reset);
+    next (c.lowCutOn);
+    next (c.highCutOn);
+    next (c.lowCut);
+    next (c.highCut);
+
+    for (size_t b = 0; b < 6; ++b)
+    {
+        next (c.bandOn[b]);
+        next (c.bandFreq[b]);
+        next (c.bandGain[b]);
+    }
+
+    for (auto& q : c.bandQ)
+        next (q);
+
+    return c;
+}
+
+/** A processor with an open editor, in a home folder of its own. */
+class EditorTest : public ::testing::Test
+{
+protected:
+    void reopen()
+    {
+        editor.reset();
+        editor = std::make_unique<RVEQAudioProcessorEditor> (processor);
+        controls = findControls (*editor);
+    }
+
+    ScopedTemporaryHome home;
+    RVEQAudioProcessor processor;
+    std::unique_ptr<RVEQAudioProcessorEditor> editor = std::make_unique<RVEQAudioProcessorEditor> (processor);
+    EditorControls controls = findControls (*editor);
+};
+
+/** The text box of a knob, where a user types a value. */
+inline juce::Label* textBoxOf (juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label;
+    return nullptr;
+}
+
+/** Types a value into a knob's text box and confirms it, as a user does with Return. */
+inline void typeValue (juce::Slider& knob, const juce::String& text)
+{
+    if (auto* label = textBoxOf (knob))
+        label->setText (text, juce::sendNotificationSync);
+    else
+        ADD_FAILURE() << "the knob has no text box";
+}
+} // namespace editor_testing
