@@ -1,9 +1,11 @@
 // The display's share of its 33 ms tick: one paint at the editor's reference size with
-// the analyser running, one spectrum update, and the response curve's evaluation alone,
-// all with the software renderer. Prints paint + update against 10 % of the tick.
+// the analyser running (alone, and over a backdrop as in the window), one spectrum update,
+// and the response curve's evaluation alone, all with the software renderer. Prints paint +
+// update against 10 % of the tick.
 
 #include "display/RVEQDisplay.h"
 #include "display/ResponseCurve.h"
+#include "look/RVEQPalette.h"
 #include "processor/Parameters.h"
 
 #include <benchmark/benchmark.h>
@@ -75,11 +77,16 @@ struct RunningDisplay
     RVEQDisplay display { *processor };
 };
 
-/** Paints into an RGB image, as an opaque window's software peer does (argument 0), or ARGB (1). */
+/** Paints into an RGB image, as an opaque window's software peer does (argument 0), or ARGB (1),
+    or RGB over a backdrop of the panel's colour, as the editor gives it (2). */
 void displayPaint (benchmark::State& state)
 {
     RunningDisplay running;
-    const auto format = state.range (0) == 0 ? juce::Image::RGB : juce::Image::ARGB;
+    const auto format = state.range (0) == 1 ? juce::Image::ARGB : juce::Image::RGB;
+
+    if (state.range (0) == 2)
+        running.display.setBackdrop ([] (int) { return RVEQPalette::panel; });
+
     juce::Image image (format, width, height, true, juce::SoftwareImageType());
 
     for (auto _ : state)
@@ -117,7 +124,7 @@ void responseCurveLevels (benchmark::State& state)
     }
 }
 
-BENCHMARK (displayPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (displayPaint)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (displayUpdateSpectrum)->Unit (benchmark::kMicrosecond);
 BENCHMARK (responseCurveLevels)->Unit (benchmark::kMicrosecond);
 
@@ -150,9 +157,11 @@ int main (int argc, char** argv)
     {
         const auto total = us.at ("displayPaint/0") + us.at ("displayUpdateSpectrum");
         std::printf ("\ndisplay at %d x %d, software renderer, CPU time per 33 ms tick:\n", width, height);
-        std::printf ("  paint (RGB)      %8.1f us\n", us.at ("displayPaint/0"));
-        std::printf ("  paint (ARGB)     %8.1f us\n", us.at ("displayPaint/1"));
-        std::printf ("  updateSpectrum   %8.1f us\n", us.at ("displayUpdateSpectrum"));
+        std::printf ("  paint (RGB)            %8.1f us\n", us.at ("displayPaint/0"));
+        std::printf ("  paint (ARGB)           %8.1f us\n", us.at ("displayPaint/1"));
+        if (us.count ("displayPaint/2"))
+            std::printf ("  paint (RGB, backdrop)  %8.1f us\n", us.at ("displayPaint/2"));
+        std::printf ("  updateSpectrum         %8.1f us\n", us.at ("displayUpdateSpectrum"));
         std::printf ("  RGB paint + update %6.1f us = %.1f %% of the tick (budget 10 %%)\n", total, total / 330.0);
     }
 

@@ -86,7 +86,8 @@ void editorPaint (benchmark::State& state)
     }
 }
 
-/** The window's own layers alone, without the children: background, panels, cards and meters. */
+/** The window's own layers alone, without the children: background, panels, cards and meters;
+    what the display covers with opaque pixels of its own is left to the display. */
 void editorOwnLayers (benchmark::State& state)
 {
     const auto width = (int) state.range (0);

@@ -3,9 +3,11 @@
 #include "ResponseCurve.h"
 #include "look/Fonts.h"
 #include "look/RVEQPalette.h"
+#include "look/RowFill.h"
 #include "processor/Parameters.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -283,23 +285,53 @@ void RVEQDisplay::measureSpectrum()
 //==============================================================================
 void RVEQDisplay::paint (juce::Graphics& g)
 {
+    const auto spectrum = spectrumPoints();
+    const auto response = responsePoints();
+
+    // Over a backdrop, the rows that lie wholly below the curves are filled opaque; the areas'
+    // gradients are blended pixel by pixel only above them.
+    Floor floor;
+    if (backdrop != nullptr && RowFill::rowsAreWholeDevicePixels (g))
+        floor = floorBelow (spectrum, response);
+
     drawBackground (g);
     drawGrid (g);
-    drawSpectrum (g);
-    drawResponseCurve (g);
+    fillBelowFloor (g, floor);
+    drawSpectrum (g, spectrum, floor);
+    drawResponseCurve (g, response, floor);
     drawBandMarkers (g);
+}
+
+void RVEQDisplay::setBackdrop (std::function<juce::Colour (int)> rowColours)
+{
+    backdrop = std::move (rowColours);
+}
+
+juce::Rectangle<int> RVEQDisplay::getOpaquePixels() const noexcept
+{
+    return backdrop != nullptr ? RowFill::coveredPixels (getLocalBounds().toFloat().reduced (1.0f), 3.0f)
+                               : juce::Rectangle<int>();
 }
 
 void RVEQDisplay::drawBackground (juce::Graphics& g) const
 {
     const auto frame = getLocalBounds().toFloat().reduced (1.0f);
+    const RowFill::Layer layer { RVEQPalette::panelRaised.withAlpha (0.62f), RVEQPalette::background, frame.getY(),
+                                 frame.getBottom() };
 
-    g.setGradientFill (juce::ColourGradient (RVEQPalette::panelRaised.withAlpha (0.62f), 1.0f, 1.0f,
-                                             RVEQPalette::background, 1.0f, 1.0f + frame.getHeight(), false));
-    g.fillRoundedRectangle (frame, 3.0f);
+    if (backdrop != nullptr)
+    {
+        RowFill::fillRoundedRectangle (g, frame, 3.0f, 3.0f, layer, backdrop);
+    }
+    else
+    {
+        g.setGradientFill (
+            juce::ColourGradient (layer.top, 1.0f, layer.topY, layer.bottom, 1.0f, layer.bottomY, false));
+        g.fillRoundedRectangle (frame, 3.0f);
+    }
 
     g.setColour (RVEQPalette::outline.withAlpha (0.38f));
-    g.drawRoundedRectangle (frame, 3.0f, 1.0f);
+    RowFill::drawRoundedRectangle (g, frame, 3.0f, 1.0f);
 }
 
 void RVEQDisplay::drawGrid (juce::Graphics& g) const
@@ -341,39 +373,264 @@ void RVEQDisplay::drawGrid (juce::Graphics& g) const
     }
 }
 
-void RVEQDisplay::drawSpectrum (juce::Graphics& g) const
+std::array<juce::Point<float>, DisplayGeometry::analyserPoints> RVEQDisplay::spectrumPoints() const
 {
     const auto plot = DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight());
     const auto top = plot.getY();
     const auto bottom = plot.getBottom();
-    constexpr auto count = DisplayGeometry::analyserPoints;
 
     // -90 dB on the plot's bottom edge, -12 dB on its top edge.
-    std::array<juce::Point<float>, count> points;
-    for (size_t i = 0; i < count; ++i)
+    std::array<juce::Point<float>, DisplayGeometry::analyserPoints> points;
+    for (size_t i = 0; i < points.size(); ++i)
     {
         const auto level = juce::jlimit (-90.0f, -12.0f, spectrumDb[i]);
         points[i] = { xForFrequency (DisplayGeometry::analyserFrequency ((int) i)),
                       bottom + (level + 90.0f) * (top - bottom) / 78.0f };
     }
 
-    // A Catmull-Rom spline through every point, its ends repeated.
-    auto at = [&] (int i) { return points[(size_t) juce::jlimit (0, count - 1, i)]; };
+    return points;
+}
+
+std::array<juce::Point<float>, DisplayGeometry::curvePoints> RVEQDisplay::responsePoints() const
+{
+    const auto sampleRate = DisplayGeometry::displaySampleRate (processor.getPreparedSampleRate());
+    const auto levels = ResponseCurve::levels (processor.getParameterTree(), sampleRate);
+
+    std::array<juce::Point<float>, DisplayGeometry::curvePoints> points;
+    for (size_t k = 0; k < points.size(); ++k)
+        points[k] = { xForFrequency (DisplayGeometry::curveFrequency ((int) k)), yForGain (levels[k]) };
+
+    return points;
+}
+
+namespace
+{
+/** The Catmull-Rom spline's control points between points j and j + 1, its ends repeated. */
+template <size_t count>
+std::pair<juce::Point<float>, juce::Point<float>> splineControls (const std::array<juce::Point<float>, count>& points,
+                                                                  int j)
+{
+    auto at = [&] (int i) { return points[(size_t) juce::jlimit (0, (int) count - 1, i)]; };
+    return { at (j) + (at (j + 1) - at (j - 1)) / 6.0f, at (j + 1) - (at (j + 2) - at (j)) / 6.0f };
+}
+
+// The floor's steps are this many columns wide: narrower ones follow the curves more closely,
+// but give the areas' outlines more edges.
+constexpr int floorStep = 32;
+} // namespace
+
+RVEQDisplay::Floor
+RVEQDisplay::floorBelow (const std::array<juce::Point<float>, DisplayGeometry::analyserPoints>& spectrum,
+                         const std::array<juce::Point<float>, DisplayGeometry::curvePoints>& response) const
+{
+    const auto plot = DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight());
+    Floor floor;
+    floor.left = (int) std::ceil (plot.getX());
+    floor.right = (int) std::floor (plot.getRight());
+    floor.bottom = (int) std::floor (plot.getBottom());
+
+    if (floor.right <= floor.left)
+        return {};
+
+    const auto steps = (size_t) ((floor.right - floor.left + floorStep - 1) / floorStep);
+
+    // A curve piece lies within the hull of its points; every step it may touch, a pixel either
+    // side, must stay above the piece's lowest point.
+    auto lowerTo = [&] (std::vector<float>& deepest, std::initializer_list<juce::Point<float>> hull) {
+        auto minX = std::numeric_limits<float>::max(), maxX = std::numeric_limits<float>::lowest();
+        auto maxY = std::numeric_limits<float>::lowest();
+        for (const auto& p : hull)
+        {
+            minX = std::min (minX, p.x);
+            maxX = std::max (maxX, p.x);
+            maxY = std::max (maxY, p.y);
+        }
+
+        const auto first = juce::jlimit (0, (int) steps - 1, ((int) std::floor (minX) - 1 - floor.left) / floorStep);
+        const auto last = juce::jlimit (0, (int) steps - 1, ((int) std::ceil (maxX) + 1 - floor.left) / floorStep);
+        for (auto k = (size_t) first; k <= (size_t) last; ++k)
+            deepest[k] = std::max (deepest[k], maxY);
+    };
+
+    std::vector<float> spectrumDepth (steps, 0.0f), responseDepth (steps, 0.0f);
+
+    for (int j = 0; j + 1 < (int) spectrum.size(); ++j)
+    {
+        const auto [c1, c2] = splineControls (spectrum, j);
+        lowerTo (spectrumDepth, { spectrum[(size_t) j], c1, c2, spectrum[(size_t) j + 1] });
+    }
+
+    for (size_t k = 0; k + 1 < response.size(); ++k)
+        lowerTo (responseDepth, { response[k], response[k + 1] });
+
+    // Below both, the response's area is filled before the spectrum's strokes, which its own
+    // layers would otherwise cover: the floor under both also stays clear of the strokes' glow.
+    const auto rowBelow = [&] (float depth) { return std::min (floor.bottom, (int) std::ceil (depth) + 1); };
+    const auto spectrumGlow = 2.5f;
+    for (size_t k = 0; k < steps; ++k)
+    {
+        floor.spectrum.push_back (rowBelow (spectrumDepth[k]));
+        floor.both.push_back (std::max (rowBelow (spectrumDepth[k] + spectrumGlow), rowBelow (responseDepth[k])));
+    }
+
+    return floor;
+}
+
+juce::Path RVEQDisplay::areaUnder (const juce::Path& curve, const Floor& floor, const std::vector<int>& steps) const
+{
+    const auto plot = DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight());
+    auto area = curve;
+    area.lineTo (plot.getRight(), plot.getBottom());
+    area.lineTo (plot.getX(), plot.getBottom());
+    area.closeSubPath();
+
+    if (steps.empty())
+        return area;
+
+    // The rows below the steps are filled as opaque rows before: cut out of the area, they
+    // leave the pixels above them exactly as they were.
+    const auto x = [&] (size_t k) { return (float) std::min (floor.right, floor.left + (int) k * floorStep); };
+    const auto bottom = (float) floor.bottom;
+    area.startNewSubPath (x (0), bottom);
+    area.lineTo (x (steps.size()), bottom);
+    for (auto k = steps.size(); k > 0; --k)
+    {
+        area.lineTo (x (k), (float) steps[k - 1]);
+        area.lineTo (x (k - 1), (float) steps[k - 1]);
+    }
+    area.closeSubPath();
+    area.setUsingNonZeroWinding (false);
+    return area;
+}
+
+juce::ColourGradient RVEQDisplay::spectrumGradient() const
+{
+    const auto plot = DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight());
+    return { RVEQPalette::accent.withAlpha (0.2f),
+             plot.getX(),
+             plot.getY(),
+             RVEQPalette::accent.withAlpha (0.008f),
+             plot.getX(),
+             plot.getBottom(),
+             false };
+}
+
+juce::ColourGradient RVEQDisplay::responseGradient() const
+{
+    const auto plot = DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight());
+    return { RVEQPalette::accent.withAlpha ((juce::uint8) 0x29),
+             plot.getX(),
+             yForGain (0.0f),
+             RVEQPalette::accent.withAlpha ((juce::uint8) 0x03),
+             plot.getX(),
+             plot.getBottom(),
+             false };
+}
+
+void RVEQDisplay::fillBelowFloor (juce::Graphics& g, const Floor& floor) const
+{
+    if (floor.both.empty())
+        return;
+
+    // Below the spectrum's floor only its area lies wholly; below the floor under both, both do.
+    juce::RectangleList<int> spectrumOnly, both;
+    for (size_t k = 0; k < floor.both.size(); ++k)
+    {
+        const auto left = floor.left + (int) k * floorStep;
+        const auto right = std::min (floor.right, left + floorStep);
+        spectrumOnly.add (juce::Rectangle<int>::leftTopRightBottom (left, floor.spectrum[k], right, floor.both[k]));
+        both.add (juce::Rectangle<int>::leftTopRightBottom (left, floor.both[k], right, floor.bottom));
+    }
+
+    // Each row there is one colour, the background with a gain line in five rows, except where
+    // frequency lines and labels cross it.
+    const auto plot = DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight());
+    juce::RectangleList<int> crossed;
+    for (const auto hz : { 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 })
+    {
+        const auto x = xForFrequency ((float) hz);
+        crossed.add ({ juce::roundToInt (x), 0, 1, getHeight() });
+
+        if (hz == 100 || hz == 1000 || hz == 10000)
+            crossed.add (juce::Rectangle<float> (x - 12.0f, plot.getBottom() - 11.0f, 24.0f, 10.0f)
+                             .getSmallestIntegerContainer());
+    }
+
+    const auto frame = getLocalBounds().toFloat().reduced (1.0f);
+    const RowFill::Layer background { RVEQPalette::panelRaised.withAlpha (0.62f), RVEQPalette::background, frame.getY(),
+                                      frame.getBottom() };
+    const auto toLayer = [] (const juce::ColourGradient& gradient) {
+        return RowFill::Layer { gradient.getColour (0), gradient.getColour (1), gradient.point1.y, gradient.point2.y };
+    };
+    const auto spectrum = toLayer (spectrumGradient());
+    const auto response = toLayer (responseGradient());
+
+    const std::array<int, 5> gains { -12, -6, 0, 6, 12 };
+    std::array<int, 5> gainRows {};
+    for (size_t i = 0; i < gains.size(); ++i)
+        gainRows[i] = juce::roundToInt (yForGain ((float) gains[i]));
+
+    // In the order the layers are drawn: background, gain line, spectrum, response.
+    const auto spectrumRow = [&] (int y) {
+        auto colour = background.over (backdrop (y), y);
+        for (size_t i = 0; i < gains.size(); ++i)
+            if (y == gainRows[i])
+                colour = RowFill::blendedOver (colour, RVEQPalette::outline.withAlpha (gains[i] == 0 ? 0.38f : 0.18f));
+        return spectrum.over (colour, y);
+    };
+
+    auto fillRows = [&] (juce::RectangleList<int> area, const std::function<juce::Colour (int)>& colourOfRow) {
+        area.subtract (crossed);
+        if (area.isEmpty())
+            return;
+
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (area);
+        const auto bounds = area.getBounds();
+        RowFill::fillRows (g, bounds.getY(), bounds.getBottom(), (float) bounds.getX(), (float) bounds.getRight(),
+                           colourOfRow);
+    };
+
+    fillRows (spectrumOnly, spectrumRow);
+    fillRows (both, [&] (int y) { return response.over (spectrumRow (y), y); });
+
+    // Where the grid crosses, the areas are blended over it as they always were; above the floor
+    // under both, the response's own area still follows.
+    auto crossedBelow = spectrumOnly;
+    crossedBelow.add (both);
+    crossedBelow.clipTo (crossed);
+    both.clipTo (crossed);
+
+    for (const auto& [area, gradient] :
+         { std::pair { crossedBelow, spectrumGradient() }, { both, responseGradient() } })
+    {
+        if (area.isEmpty())
+            continue;
+
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (area);
+        g.setGradientFill (gradient);
+        g.fillRect (area.getBounds());
+    }
+}
+
+void RVEQDisplay::drawSpectrum (juce::Graphics& g,
+                                const std::array<juce::Point<float>, DisplayGeometry::analyserPoints>& points,
+                                const Floor& floor) const
+{
+    // A Catmull-Rom spline through every point.
     juce::Path path;
-    path.preallocateSpace (3 * 4 * count);
+    path.preallocateSpace (3 * 4 * (int) points.size());
     path.startNewSubPath (points[0]);
 
-    for (int j = 0; j < count - 1; ++j)
-        path.cubicTo (at (j) + (at (j + 1) - at (j - 1)) / 6.0f, at (j + 1) - (at (j + 2) - at (j)) / 6.0f, at (j + 1));
+    for (int j = 0; j + 1 < (int) points.size(); ++j)
+    {
+        const auto [c1, c2] = splineControls (points, j);
+        path.cubicTo (c1, c2, points[(size_t) j + 1]);
+    }
 
-    auto fill = path;
-    fill.lineTo (plot.getRight(), bottom);
-    fill.lineTo (plot.getX(), bottom);
-    fill.closeSubPath();
-
-    g.setGradientFill (juce::ColourGradient (RVEQPalette::accent.withAlpha (0.2f), plot.getX(), top,
-                                             RVEQPalette::accent.withAlpha (0.008f), plot.getX(), bottom, false));
-    g.fillPath (fill);
+    g.setGradientFill (spectrumGradient());
+    g.fillPath (areaUnder (path, floor, floor.spectrum));
 
     g.setColour (RVEQPalette::accent.withAlpha (0.09f));
     g.strokePath (path, juce::PathStrokeType (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
@@ -382,34 +639,18 @@ void RVEQDisplay::drawSpectrum (juce::Graphics& g) const
     g.strokePath (path, juce::PathStrokeType (1.35f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
-void RVEQDisplay::drawResponseCurve (juce::Graphics& g) const
+void RVEQDisplay::drawResponseCurve (juce::Graphics& g,
+                                     const std::array<juce::Point<float>, DisplayGeometry::curvePoints>& points,
+                                     const Floor& floor) const
 {
-    const auto plot = DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight());
-    const auto sampleRate = DisplayGeometry::displaySampleRate (processor.getPreparedSampleRate());
-    const auto levels = ResponseCurve::levels (processor.getParameterTree(), sampleRate);
-
     juce::Path path;
-    path.preallocateSpace (3 * DisplayGeometry::curvePoints);
+    path.preallocateSpace (3 * (int) points.size());
+    path.startNewSubPath (points[0]);
+    for (size_t k = 1; k < points.size(); ++k)
+        path.lineTo (points[k]);
 
-    for (int k = 0; k < DisplayGeometry::curvePoints; ++k)
-    {
-        const juce::Point<float> point (xForFrequency (DisplayGeometry::curveFrequency (k)),
-                                        yForGain (levels[(size_t) k]));
-        if (k == 0)
-            path.startNewSubPath (point);
-        else
-            path.lineTo (point);
-    }
-
-    auto fill = path;
-    fill.lineTo (plot.getRight(), plot.getBottom());
-    fill.lineTo (plot.getX(), plot.getBottom());
-    fill.closeSubPath();
-
-    g.setGradientFill (juce::ColourGradient (RVEQPalette::accent.withAlpha ((juce::uint8) 0x29), plot.getX(),
-                                             yForGain (0.0f), RVEQPalette::accent.withAlpha ((juce::uint8) 0x03),
-                                             plot.getX(), plot.getBottom(), false));
-    g.fillPath (fill);
+    g.setGradientFill (responseGradient());
+    g.fillPath (areaUnder (path, floor, floor.both));
 
     g.setColour (RVEQPalette::accent.withAlpha ((juce::uint8) 0x21));
     g.strokePath (path, juce::PathStrokeType (7.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 /** The editor's graph: grid, live spectrum of the incoming audio, the combined response of
     the active filters and one marker per band, all redrawn from the parameter values at every
@@ -53,6 +55,16 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    /** What the parent paints behind the display: the opaque colour of each of its rows, in the
+        display's own coordinates. With it, the translucent background is filled as opaque rows
+        blended over those colours instead of pixel by pixel (see RowFill). Without it, the
+        display draws translucent over whatever lies behind. */
+    void setBackdrop (std::function<juce::Colour (int)> rowColours);
+
+    /** The pixels, in the display's own coordinates, that its paint covers with opaque colour when
+        it has a backdrop, so that the parent need not fill them first; empty without one. */
+    juce::Rectangle<int> getOpaquePixels() const noexcept;
+
     /** The tick: updates the spectrum, then repaints the whole component. */
     void timerCallback() override;
 
@@ -78,11 +90,37 @@ private:
 
     void drawBackground (juce::Graphics& g) const;
     void drawGrid (juce::Graphics& g) const;
-    void drawSpectrum (juce::Graphics& g) const;
-    void drawResponseCurve (juce::Graphics& g) const;
+    /** Where the rows lie wholly below the analyser's curve, and below both it and the response
+        curve, in steps of a few columns from `left` to `right`: each step's first such row, or
+        `bottom` where there is none. Empty when the areas are blended pixel by pixel throughout. */
+    struct Floor
+    {
+        int left = 0, right = 0, bottom = 0;
+        std::vector<int> spectrum, both;
+    };
+
+    std::array<juce::Point<float>, DisplayGeometry::analyserPoints> spectrumPoints() const;
+    std::array<juce::Point<float>, DisplayGeometry::curvePoints> responsePoints() const;
+    Floor floorBelow (const std::array<juce::Point<float>, DisplayGeometry::analyserPoints>& spectrum,
+                      const std::array<juce::Point<float>, DisplayGeometry::curvePoints>& response) const;
+
+    /** The area between a curve and the plot's bottom edge, without what lies below the floor's steps. */
+    juce::Path areaUnder (const juce::Path& curve, const Floor& floor, const std::vector<int>& steps) const;
+    juce::ColourGradient spectrumGradient() const;
+    juce::ColourGradient responseGradient() const;
+
+    /** Below the floor, the areas as opaque rows of their colours over the backdrop, the
+        background and the gain lines. */
+    void fillBelowFloor (juce::Graphics& g, const Floor& floor) const;
+    void drawSpectrum (juce::Graphics& g, const std::array<juce::Point<float>, DisplayGeometry::analyserPoints>& points,
+                       const Floor& floor) const;
+    void drawResponseCurve (juce::Graphics& g,
+                            const std::array<juce::Point<float>, DisplayGeometry::curvePoints>& points,
+                            const Floor& floor) const;
     void drawBandMarkers (juce::Graphics& g) const;
 
     RVEQAudioProcessor& processor;
+    std::function<juce::Colour (int)> backdrop;
 
     // The drag: the band being dragged, drawn brighter (-1 for none); whether it edits the Q;
     // where it started; and the Q's normalised value then.

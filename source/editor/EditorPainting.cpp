@@ -17,23 +17,53 @@ juce::Colour segmentColour (int segment, bool lit, juce::Colour meterColour) noe
     return base.withAlpha ((juce::uint8) (lit ? 255 : 28));
 }
 
-void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, bool active)
+juce::Colour backgroundRow (int y, int height) noexcept
+{
+    const auto colour = windowTop.interpolatedWith (RVEQPalette::background, (float) y / (float) std::max (height, 1));
+
+    // Every 4 window pixels at any size: the spacing does not scale.
+    return y % 4 == 0 ? colour.overlaidWith (RVEQPalette::white.withAlpha ((juce::uint8) 6)) : colour;
+}
+
+RowFill::Layer panelBody (juce::Rectangle<float> windowArea) noexcept
+{
+    return { RVEQPalette::panelRaised.withAlpha ((juce::uint8) 209), RVEQPalette::panel, windowArea.getY(),
+             windowArea.getBottom() };
+}
+
+void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, bool active,
+                const juce::AffineTransform& toWindow, const std::function<juce::Colour (int)>& below,
+                const juce::RectangleList<int>& hidden)
 {
     const auto x = area.getX();
     const auto y = area.getY();
     const auto w = area.getWidth();
     const auto h = area.getHeight();
+    const auto header = std::min (h, 37.0f);
+    const auto sx = toWindow.mat00;
+    const auto sy = toWindow.mat11;
 
-    g.setGradientFill (juce::ColourGradient (RVEQPalette::panelRaised.withAlpha ((juce::uint8) 209), x, y,
-                                             RVEQPalette::panel, x, y + h, false));
-    g.fillRoundedRectangle (area, 8.0f);
+    const auto headerBand =
+        juce::Rectangle<float> (x + 1.0f, y + 1.0f, std::max (w - 2.0f, 0.0f), std::max (header - 2.0f, 0.0f))
+            .transformedBy (toWindow);
+
+    // The body is a vertical gradient and the header band a flat colour, both translucent over
+    // rows of one colour each.
+    const auto window = area.transformedBy (toWindow);
+    const auto body = panelBody (window);
+    auto hiddenFromBody = hidden;
+    hiddenFromBody.add (RowFill::coveredPixels (headerBand, 7.0f * sy));
+    RowFill::fillRoundedRectangle (g, window, 8.0f * sx, 8.0f * sy, body, below, hiddenFromBody);
 
     g.setColour (RVEQPalette::outline.withAlpha ((juce::uint8) 71));
-    g.drawRoundedRectangle (area, 8.0f, 1.0f);
+    RowFill::drawRoundedRectangle (g, area, 8.0f, 1.0f, toWindow);
 
-    const auto header = std::min (h, 37.0f);
-    g.setColour (RVEQPalette::background.withAlpha ((juce::uint8) 82));
-    g.fillRoundedRectangle ({ x + 1.0f, y + 1.0f, std::max (w - 2.0f, 0.0f), std::max (header - 2.0f, 0.0f) }, 7.0f);
+    RowFill::fillRoundedRectangle (g, headerBand, 7.0f * sx, 7.0f * sy,
+                                   RowFill::Layer::flat (RVEQPalette::background.withAlpha ((juce::uint8) 82)),
+                                   [&] (int row) { return body.over (below (row), row); });
+
+    const juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (toWindow);
 
     g.setColour (active ? RVEQPalette::accent.withAlpha (0.55f) : RVEQPalette::outline.withAlpha (0.25f));
     g.fillRoundedRectangle ({ x + 14.0f, y + 35.0f, w - 28.0f, 1.0f }, 0.5f);

@@ -49,6 +49,14 @@ RVEQAudioProcessorEditor::RVEQAudioProcessorEditor (RVEQAudioProcessor& p)
     const auto size = sizeStore.load();
     setSize (size.width, size.height);
 
+    // The display lies on the upper middle panel, below its header band.
+    display.setBackdrop ([this] (int y) {
+        const auto row = display.getY() + y;
+        const auto toWindow =
+            juce::AffineTransform::scale (EditorLayout::scaleX (getWidth()), EditorLayout::scaleY (getHeight()));
+        return EditorPainting::panelBody (panels()[1].area.transformedBy (toWindow))
+            .over (EditorPainting::backgroundRow (row, getHeight()), row);
+    });
     addAndMakeVisible (display);
 
     setupSlider (inputGainSlider, Id::inputGain, "GAIN", RVEQPalette::accent);
@@ -256,25 +264,56 @@ void RVEQAudioProcessorEditor::mouseDoubleClick (const juce::MouseEvent& e)
 //==============================================================================
 void RVEQAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    drawBackground (g);
+    const auto toWindow =
+        juce::AffineTransform::scale (EditorLayout::scaleX (getWidth()), EditorLayout::scaleY (getHeight()));
+
+    // The translucent layers are filled as opaque rows in window pixels (see RowFill), over the
+    // background's rows, worked out once for this paint.
+    std::vector<juce::Colour> background;
+    background.reserve ((size_t) getHeight());
+    for (int y = 0; y < getHeight(); ++y)
+        background.push_back (EditorPainting::backgroundRow (y, getHeight()));
+
+    drawBackground (g, toWindow, background);
+    drawPanels (g, toWindow, background);
+    drawColumnCards (g, toWindow, background);
 
     // Everything else is drawn in reference units.
     const juce::Graphics::ScopedSaveState state (g);
-    g.addTransform (
-        juce::AffineTransform::scale (EditorLayout::scaleX (getWidth()), EditorLayout::scaleY (getHeight())));
+    g.addTransform (toWindow);
     drawHeader (g);
-    drawPanels (g);
-    drawColumnCards (g);
     drawMeters (g);
 }
 
-void RVEQAudioProcessorEditor::drawBackground (juce::Graphics& g) const
+std::array<RVEQAudioProcessorEditor::Panel, 4> RVEQAudioProcessorEditor::panels() const
+{
+    const auto eqOn = eqButton.getToggleState();
+    const auto filtersOn = filtersButton.getToggleState();
+
+    return { {
+        { "INPUT", { 20.0f, 95.0f, 140.0f, 635.0f }, true },
+        { "FREQUENCY RESPONSE", { 170.0f, 95.0f, 1260.0f, 305.0f }, eqOn },
+        { "EQ + FILTERS", { 170.0f, 410.0f, 1260.0f, 320.0f }, eqOn || filtersOn },
+        { "OUTPUT", { 1440.0f, 95.0f, 140.0f, 635.0f }, true },
+    } };
+}
+
+juce::Rectangle<float> RVEQAudioProcessorEditor::columnCard (int column) noexcept
+{
+    return { 178.0f + 156.0f * (float) column, 452.0f, 148.0f, 258.0f };
+}
+
+void RVEQAudioProcessorEditor::drawBackground (juce::Graphics& g, const juce::AffineTransform& toWindow,
+                                               const std::vector<juce::Colour>& rows) const
 {
     const auto width = getWidth();
     const auto height = getHeight();
-    const juce::ColourGradient gradient (EditorPainting::windowTop, 0.0f, 0.0f, RVEQPalette::background, 0.0f,
-                                         (float) height, false);
-    const auto scanLine = RVEQPalette::white.withAlpha ((juce::uint8) 6);
+
+    // Where the panels cover it with opaque rows, the background is not filled first.
+    const juce::Graphics::ScopedSaveState state (g);
+    if (RowFill::rowsAreWholeDevicePixels (g))
+        for (const auto& panel : panels())
+            g.excludeClipRegion (RowFill::coveredPixels (panel.area.transformedBy (toWindow), 8.0f * toWindow.mat11));
 
     // The gradient is vertical, so each row is one colour: filled row by row it costs a fraction
     // of the software renderer's per-pixel gradient fill over the whole window. Scan lines, every
@@ -283,11 +322,40 @@ void RVEQAudioProcessorEditor::drawBackground (juce::Graphics& g) const
     // paints over it, so a device pixel only ever mixes two neighbouring rows.
     const auto rowHeight = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f ? 1 : 2;
 
-    for (int y = 0; y < height; ++y)
+    // Neighbouring rows of one colour go as one rectangle.
+    for (int y = 0; y < height;)
     {
-        const auto colour = gradient.getColourAtPosition ((double) y / (double) height);
-        g.setColour (y % 4 == 0 ? colour.overlaidWith (scanLine) : colour);
-        g.fillRect (0, y, width, rowHeight);
+        auto end = y + 1;
+        while (end < height && rows[(size_t) end] == rows[(size_t) y])
+            ++end;
+
+        g.setColour (rows[(size_t) y]);
+        g.fillRect (0, y, width, end - y - 1 + rowHeight);
+        y = end;
+    }
+}
+
+void RVEQAudioProcessorEditor::drawPanels (juce::Graphics& g, const juce::AffineTransform& toWindow,
+                                           const std::vector<juce::Colour>& rows) const
+{
+    const auto allPanels = panels();
+    const auto background = [&rows] (int y) { return rows[(size_t) juce::jlimit (0, (int) rows.size() - 1, y)]; };
+
+    for (size_t i = 0; i < allPanels.size(); ++i)
+    {
+        const auto& panel = allPanels[i];
+
+        // The display covers the second panel, and the column cards the third, with opaque
+        // pixels of their own.
+        juce::RectangleList<int> hidden;
+        if (i == 1)
+            hidden.add (display.getOpaquePixels() + display.getPosition());
+        if (i == 2)
+            for (int column = 0; column < 8; ++column)
+                hidden.add (
+                    RowFill::coveredPixels (columnCard (column).transformedBy (toWindow), 3.0f * toWindow.mat11));
+
+        EditorPainting::drawPanel (g, panel.area, panel.title, panel.active, toWindow, background, hidden);
     }
 }
 
@@ -310,18 +378,8 @@ void RVEQAudioProcessorEditor::drawHeader (juce::Graphics& g) const
     g.drawLine (28.0f, 69.0f, 1572.0f, 69.0f, 1.0f);
 }
 
-void RVEQAudioProcessorEditor::drawPanels (juce::Graphics& g) const
-{
-    const auto eqOn = eqButton.getToggleState();
-    const auto filtersOn = filtersButton.getToggleState();
-
-    EditorPainting::drawPanel (g, { 20.0f, 95.0f, 140.0f, 635.0f }, "INPUT", true);
-    EditorPainting::drawPanel (g, { 170.0f, 95.0f, 1260.0f, 305.0f }, "FREQUENCY RESPONSE", eqOn);
-    EditorPainting::drawPanel (g, { 170.0f, 410.0f, 1260.0f, 320.0f }, "EQ + FILTERS", eqOn || filtersOn);
-    EditorPainting::drawPanel (g, { 1440.0f, 95.0f, 140.0f, 635.0f }, "OUTPUT", true);
-}
-
-void RVEQAudioProcessorEditor::drawColumnCards (juce::Graphics& g) const
+void RVEQAudioProcessorEditor::drawColumnCards (juce::Graphics& g, const juce::AffineTransform& toWindow,
+                                                const std::vector<juce::Colour>& rows) const
 {
     struct Column
     {
@@ -342,19 +400,32 @@ void RVEQAudioProcessorEditor::drawColumnCards (juce::Graphics& g) const
         { "HIGH CUT", RVEQPalette::bandColours[5], highCutButton.getToggleState() },
     } };
 
+    // The cards lie on the lower middle panel, below its header band, side by side: the colours
+    // of the rows beneath them are worked out once for all eight.
+    const auto panel = EditorPainting::panelBody (panels()[2].area.transformedBy (toWindow));
+    const auto cards = columnCard (0).transformedBy (toWindow);
+    const auto firstRow = (int) std::floor (cards.getY());
+    std::vector<juce::Colour> below;
+    for (auto y = firstRow; y < (int) std::ceil (cards.getBottom()); ++y)
+        below.push_back (panel.over (rows[(size_t) juce::jlimit (0, (int) rows.size() - 1, y)], y));
+
+    for (int column = 0; column < 8; ++column)
+        RowFill::fillRoundedRectangle (g, columnCard (column).transformedBy (toWindow), 3.0f * toWindow.mat00,
+                                       3.0f * toWindow.mat11, RowFill::Layer::flat (EditorPainting::cardColour),
+                                       [&] (int y) { return below[(size_t) (y - firstRow)]; });
+
     const auto titleFont = Fonts::bold (9.0f);
 
     for (size_t i = 0; i < columns.size(); ++i)
     {
         const auto& column = columns[i];
-        const juce::Rectangle<float> card (178.0f + 156.0f * (float) i, 452.0f, 148.0f, 258.0f);
-
-        g.setColour (RVEQPalette::panel.withAlpha ((juce::uint8) 199));
-        g.fillRoundedRectangle (card, 3.0f);
+        const auto card = columnCard ((int) i);
 
         g.setColour (column.on ? column.colour.withAlpha (0.42f) : RVEQPalette::outline.withAlpha (0.2f));
-        g.drawRoundedRectangle (card, 3.0f, 1.0f);
+        RowFill::drawRoundedRectangle (g, card, 3.0f, 1.0f, toWindow);
 
+        const juce::Graphics::ScopedSaveState state (g);
+        g.addTransform (toWindow);
         g.setColour (column.on ? column.colour : RVEQPalette::textDim.withAlpha (0.72f));
         g.setFont (titleFont);
         g.drawText (column.title, card.withHeight (30.0f), juce::Justification::centred, true);

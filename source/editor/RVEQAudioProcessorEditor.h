@@ -62,10 +62,28 @@ private:
     void switchOnWhenTouched (juce::Slider& slider, const char* sectionId, const char* ownId);
     void resetFiltersAndBands();
 
-    void drawBackground (juce::Graphics& g) const;
+    /** A section panel: its title, its area in reference units, and whether it shows active. */
+    struct Panel
+    {
+        const char* title;
+        juce::Rectangle<float> area;
+        bool active;
+    };
+
+    /** The four panels, left to right and top to bottom; the column cards lie on the third. */
+    std::array<Panel, 4> panels() const;
+
+    /** Column card 0 to 7 in reference units. */
+    static juce::Rectangle<float> columnCard (int column) noexcept;
+
+    /** The layers under the children, over the background's `rows`, one colour per window row. */
+    void drawBackground (juce::Graphics& g, const juce::AffineTransform& toWindow,
+                         const std::vector<juce::Colour>& rows) const;
+    void drawPanels (juce::Graphics& g, const juce::AffineTransform& toWindow,
+                     const std::vector<juce::Colour>& rows) const;
     void drawHeader (juce::Graphics& g) const;
-    void drawPanels (juce::Graphics& g) const;
-    void drawColumnCards (juce::Graphics& g) const;
+    void drawColumnCards (juce::Graphics& g, const juce::AffineTransform& toWindow,
+                          const std::vector<juce::Colour>& rows) const;
     void drawMeters (juce::Graphics& g) const;
 
     RVEQAudioProcessor& processor;

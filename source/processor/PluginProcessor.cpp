@@ -151,16 +151,15 @@ void RVEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     const auto numChannels = std::min (buffer.getNumChannels(), 2);
     const auto numSamples = buffer.getNumSamples();
 
-    if (settingsDirty.exchange (false))
+    // A plain load first: the exchange is a locked instruction, and most blocks change nothing.
+    if (settingsDirty.load (std::memory_order_relaxed) && settingsDirty.exchange (false))
         buildSnapshot (snapshot);
 
-    const auto settings = snapshot;
-
     if (analyserConsumers.load() > 0)
-        feedAnalyser (buffer, numChannels, settings);
+        feedAnalyser (buffer, numChannels, snapshot);
 
     // The engine reads each sample before writing it, so the audio is processed in place.
-    engine.applySnapshot (settings);
+    engine.applySnapshot (snapshot);
     engine.process (buffer.getArrayOfReadPointers(), buffer.getArrayOfWritePointers(), numChannels, numSamples);
 
     publishLevels (numChannels, numSamples);

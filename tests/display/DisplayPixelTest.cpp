@@ -137,4 +137,53 @@ TEST (DisplayPixels, SizesBelowTheMarginsStillDraw)
         EXPECT_EQ (image.getWidth(), w);
     }
 }
+
+TEST (DisplayPixels, OverABackdropTheSamePixelsAsDrawnOverIt)
+{
+    RVEQAudioProcessor processor;
+    display_testing::prepare (processor, 48000.0);
+    for (const auto* id : { Id::eqOn, Id::filtersOn, Id::highPassOn, Id::lowOn, Id::mid1On, Id::highOn })
+        setPlainValue (processor, id, 1.0f);
+    setPlainValue (processor, Id::mid1Gain, 9.0f);
+
+    RVEQDisplay display (processor);
+    display.setSize (width, height);
+    Sine tone { 2000.0, 0.3f };
+    display_testing::feedAndTick (processor, display, tone, 48000.0, 20);
+
+    // Rows of one colour each, a brighter one every fourth, as on the window's panel.
+    const auto backdrop = [] (int y) {
+        const auto colour = RVEQPalette::panelRaised.interpolatedWith (RVEQPalette::panel, (float) y / height);
+        return y % 4 == 0 ? colour.brighter (0.2f) : colour;
+    };
+
+    auto paintOver = [&] (juce::Colour underOpaquePixels) {
+        juce::Image image (juce::Image::RGB, width, height, true);
+        juce::Graphics g (image);
+        for (int y = 0; y < height; ++y)
+        {
+            g.setColour (backdrop (y));
+            g.fillRect (0, y, width, 1);
+        }
+
+        // What the display says it covers need not be painted: anything there must vanish.
+        g.setColour (underOpaquePixels);
+        g.fillRect (display.getOpaquePixels());
+        display.paint (g);
+        return image;
+    };
+
+    const auto overIt = paintOver ({});
+    display.setBackdrop (backdrop);
+    EXPECT_FALSE (display.getOpaquePixels().isEmpty());
+    const auto withBackdrop = paintOver (juce::Colours::magenta);
+
+    auto largest = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            largest = std::max (largest,
+                                rendering::channelDistance (overIt.getPixelAt (x, y), withBackdrop.getPixelAt (x, y)));
+
+    EXPECT_LE (largest, 2);
+}
 } // namespace

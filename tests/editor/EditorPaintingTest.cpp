@@ -177,3 +177,39 @@ TEST_F (EditorTest, ABandColumnsStripIsGreyWhileItsBandIsOff)
         EXPECT_LT (rendering::channelDistance (pixel, RVEQPalette::bandColours[band]), 20) << pixel.toString();
     }
 }
+
+TEST_F (EditorTest, EveryPixelIsPaintedWhateverLayBeneath)
+{
+    // The window leaves out what later layers and the display cover with opaque pixels: over black
+    // and over white it must give the same image, at whole and fractional device scales.
+    setPlainValue (processor, Id::eqOn, 1.0f);
+    setPlainValue (processor, Id::mid1On, 1.0f);
+
+    for (const auto& [w, h] : { std::pair { 1600, 760 }, { 1234, 586 }, { 800, 380 } })
+    {
+        editor->setSize (w, h);
+
+        for (const auto scale : { 1.0f, 1.5f, 2.0f })
+        {
+            SCOPED_TRACE (juce::String (w) + " x " + juce::String (h) + " at scale " + juce::String (scale));
+            auto paintOver = [&] (juce::Colour ground) {
+                juce::Image image (juce::Image::RGB, juce::roundToInt ((float) w * scale),
+                                   juce::roundToInt ((float) h * scale), false);
+                juce::Graphics g (image);
+                g.fillAll (ground);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                editor->paintEntireComponent (g, false);
+                return image;
+            };
+
+            const auto overBlack = paintOver (juce::Colours::black);
+            const auto overWhite = paintOver (juce::Colours::white);
+            auto differing = 0;
+            for (int y = 0; y < overBlack.getHeight(); ++y)
+                for (int x = 0; x < overBlack.getWidth(); ++x)
+                    differing += overBlack.getPixelAt (x, y) != overWhite.getPixelAt (x, y) ? 1 : 0;
+
+            EXPECT_EQ (differing, 0);
+        }
+    }
+}

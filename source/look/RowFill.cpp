@@ -1,0 +1,190 @@
+#include "RowFill.h"
+
+#include <cmath>
+
+namespace RowFill
+{
+namespace
+{
+juce::Colour blendedOver (juce::Colour below, juce::PixelARGB layer) noexcept
+{
+    juce::PixelRGB pixel;
+    pixel.set (below.getPixelARGB());
+    pixel.blend (layer);
+    return { pixel.getRed(), pixel.getGreen(), pixel.getBlue() };
+}
+} // namespace
+
+juce::Colour Layer::over (juce::Colour below, int y) const noexcept
+{
+    if (top == bottom)
+        return blendedOver (below, top.getPixelARGB());
+
+    // The renderer's table: step i of 256 lies i * 256 / 255 of the way, between premultiplied
+    // ends, and row y takes the step its top edge falls in.
+    const auto proportion = ((float) y - topY) / (bottomY - topY);
+    const auto step = juce::jlimit (0, 255, (int) std::floor (proportion * 256.0f));
+    auto pixel = top.getPixelARGB();
+    pixel.tween (bottom.getPixelARGB(), (juce::uint32) ((step << 8) / 255));
+    return blendedOver (below, pixel);
+}
+
+juce::Colour blendedOver (juce::Colour below, juce::Colour layer) noexcept
+{
+    return blendedOver (below, layer.getPixelARGB());
+}
+
+bool rowsAreWholeDevicePixels (juce::Graphics& g)
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    return scale >= 1.0f && scale == std::floor (scale);
+}
+
+void drawRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize, float thickness,
+                           const juce::AffineTransform& transform)
+{
+    juce::Path outline;
+    outline.addRoundedRectangle (area, cornerSize);
+
+    // The stroke is made in the area's own coordinates, flattened for the device's scale, as
+    // the context would make it.
+    auto accuracy = 1.0f;
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.addTransform (transform);
+        accuracy = g.getInternalContext().getPhysicalPixelScaleFactor();
+    }
+
+    juce::Path stroke;
+    juce::PathStrokeType (thickness).createStrokedPath (stroke, outline, {}, accuracy);
+
+    // The bands below are whole rows of the context's own coordinates.
+    if (! rowsAreWholeDevicePixels (g) || area.isEmpty())
+    {
+        g.fillPath (stroke, transform);
+        return;
+    }
+
+    stroke.applyTransform (transform);
+
+    const auto window = area.transformedBy (transform);
+    const auto halfWidth = 0.5f * thickness * std::abs (transform.mat00);
+    const auto halfHeight = 0.5f * thickness * std::abs (transform.mat11);
+    const auto corner = juce::jmin (cornerSize, 0.5f * area.getWidth(), 0.5f * area.getHeight());
+    const auto left = (int) std::floor (window.getX() - halfWidth) - 1;
+    const auto right = (int) std::ceil (window.getRight() + halfWidth) + 1;
+    const auto topEnd = (int) std::ceil (window.getY() + corner * std::abs (transform.mat11) + halfHeight);
+    const auto bottomStart =
+        std::max (topEnd, (int) std::floor (window.getBottom() - corner * std::abs (transform.mat11) - halfHeight));
+
+    for (const auto& band : { juce::Rectangle<int>::leftTopRightBottom (
+                                  left, (int) std::floor (window.getY() - halfHeight) - 1, right, topEnd),
+                              juce::Rectangle<int>::leftTopRightBottom (
+                                  left, bottomStart, right, (int) std::ceil (window.getBottom() + halfHeight) + 1) })
+    {
+        const juce::Graphics::ScopedSaveState bandState (g);
+        g.reduceClipRegion (band);
+        g.fillPath (stroke);
+    }
+
+    const auto sideHeight = (float) (bottomStart - topEnd);
+    g.fillRect (juce::Rectangle<float> (window.getX() - halfWidth, (float) topEnd, 2.0f * halfWidth, sideHeight));
+    g.fillRect (juce::Rectangle<float> (window.getRight() - halfWidth, (float) topEnd, 2.0f * halfWidth, sideHeight));
+}
+
+juce::Rectangle<int> coveredPixels (juce::Rectangle<float> area, float cornerHeight) noexcept
+{
+    const auto left = (int) std::ceil (area.getX());
+    const auto top = (int) std::ceil (area.getY() + cornerHeight);
+    const auto right = (int) std::floor (area.getRight());
+    const auto bottom = (int) std::floor (area.getBottom() - cornerHeight);
+    return right > left && bottom > top ? juce::Rectangle<int> (left, top, right - left, bottom - top)
+                                        : juce::Rectangle<int>();
+}
+
+void fillRows (juce::Graphics& g, int firstRow, int endRow, float left, float right,
+               const std::function<juce::Colour (int)>& colourOfRow)
+{
+    if (firstRow >= endRow)
+        return;
+
+    // A gradient changes colour only every few rows: neighbouring rows of one colour are one
+    // rectangle, so that the renderer walks its clip once for them all.
+    auto start = firstRow;
+    auto colour = colourOfRow (firstRow);
+
+    for (int y = firstRow + 1; y <= endRow; ++y)
+    {
+        const auto next = y < endRow ? colourOfRow (y) : colour;
+
+        if (y == endRow || next != colour)
+        {
+            g.setColour (colour);
+            g.fillRect (juce::Rectangle<float> (left, (float) start, right - left, (float) (y - start)));
+            start = y;
+            colour = next;
+        }
+    }
+}
+
+void fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float cornerWidth, float cornerHeight,
+                           const Layer& layer, const std::function<juce::Colour (int)>& below,
+                           const juce::RectangleList<int>& hidden)
+{
+    if (area.isEmpty())
+        return;
+
+    juce::Path outline;
+    outline.addRoundedRectangle (area.getX(), area.getY(), area.getWidth(), area.getHeight(), cornerWidth, cornerHeight,
+                                 true, true, true, true);
+
+    if (! rowsAreWholeDevicePixels (g))
+    {
+        if (layer.top == layer.bottom)
+            g.setColour (layer.top);
+        else
+            g.setGradientFill (
+                juce::ColourGradient (layer.top, 0.0f, layer.topY, layer.bottom, 0.0f, layer.bottomY, false));
+        g.fillPath (outline);
+        return;
+    }
+
+    const juce::Graphics::ScopedSaveState hiddenState (g);
+    for (const auto& r : hidden)
+        g.excludeClipRegion (r);
+
+    const auto top = area.getY();
+    const auto bottom = area.getBottom();
+    const auto firstRow = (int) std::floor (top);
+    const auto endRow = (int) std::ceil (bottom);
+    const auto plainStart = juce::jlimit (firstRow, endRow, (int) std::ceil (top + cornerHeight));
+    const auto plainEnd = juce::jlimit (plainStart, endRow, (int) std::floor (bottom - cornerHeight));
+
+    auto fillRow = [&] (int y, float left, float width) {
+        g.setColour (layer.over (below (y), y));
+        g.fillRect (juce::Rectangle<float> (left, (float) y, width, 1.0f));
+    };
+
+    const auto left = (int) std::floor (area.getX()) - 1;
+    const auto right = (int) std::ceil (area.getRight()) + 1;
+
+    auto fillBesideCorners = [&] (int from, int to) {
+        if (from >= to)
+            return;
+
+        const juce::Graphics::ScopedSaveState state (g);
+        // These rows first, so that the outline's edge table is built for them only.
+        g.reduceClipRegion (juce::Rectangle<int> (left, from, right - left, to - from));
+        g.reduceClipRegion (outline);
+
+        for (int y = from; y < to; ++y)
+            fillRow (y, (float) left, (float) (right - left));
+    };
+
+    fillBesideCorners (firstRow, plainStart);
+
+    fillRows (g, plainStart, plainEnd, area.getX(), area.getRight(), [&] (int y) { return layer.over (below (y), y); });
+
+    fillBesideCorners (plainEnd, endRow);
+}
+} // namespace RowFill

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+
+/** Translucent layers filled as opaque rows.
+
+    The software renderer blends a translucent fill pixel by pixel, which costs several times a
+    plain fill. Where a layer is one colour per row (a flat colour or a vertical gradient) and
+    what lies beneath it is one known opaque colour per row too, the blended result is one
+    colour per row as well: filled as opaque rows, it gives the same pixels at a fraction of
+    the cost. Nothing is kept between paints; every colour is worked out again each time. */
+namespace RowFill
+{
+/** A translucent layer with one colour per row: a vertical gradient from `top` at y = topY to
+    `bottom` at y = bottomY, in the coordinates it is drawn in; a flat colour when both are
+    the same. */
+struct Layer
+{
+    juce::Colour top, bottom;
+    float topY = 0.0f, bottomY = 1.0f;
+
+    static Layer flat (juce::Colour colour) noexcept { return { colour, colour }; }
+
+    /** The layer in row y blended over the opaque colour `below`, as the renderer's own fill
+        would blend it: the gradient in its 256 premultiplied steps. */
+    juce::Colour over (juce::Colour below, int y) const noexcept;
+};
+
+/** `layer` blended over the opaque colour `below`, as the renderer blends one pixel. */
+juce::Colour blendedOver (juce::Colour below, juce::Colour layer) noexcept;
+
+/** True when the context maps each row to whole device rows (no scaling, or by a whole
+    number); otherwise a row covers device rows partly and the opaque rows would mix with
+    their neighbours, so the layers are drawn translucent as they are. */
+bool rowsAreWholeDevicePixels (juce::Graphics& g);
+
+/** Fills a rectangle with elliptical corners (cornerWidth x cornerHeight), given in the
+    context's current coordinates, with `layer` over `below`, the opaque colour of each row
+    beneath: row y as layer.over (below (y), y). Rows clear of the corners are plain
+    rectangles; only the rows beside the corners are clipped to the rounded outline. Partly
+    covered pixels at the edges mix the row's colour with what is there, as a translucent fill
+    of the same shape would. `hidden` are areas that something drawn later covers with opaque
+    pixels; they are left out. Where rows are not whole device pixels, it fills the layer
+    translucent instead, and over the hidden areas too. */
+void fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float cornerWidth, float cornerHeight,
+                           const Layer& layer, const std::function<juce::Colour (int)>& below,
+                           const juce::RectangleList<int>& hidden = {});
+
+/** Draws the outline of a rounded rectangle exactly as Graphics::drawRoundedRectangle draws it
+    through `transform` (area, corner and thickness in the coordinates that `transform` maps
+    to the context's): only the rows beside the corners are filled from the stroked path, and
+    the straight sides as rectangles, since an edge table of the whole outline would span every
+    row between. Where rows are not whole device pixels, it strokes the outline as it is. */
+void drawRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize, float thickness,
+                           const juce::AffineTransform& transform = {});
+
+/** Fills the rows y = firstRow to endRow - 1 across [left, right) with colourOfRow (y), within
+    the current clip. For whole device pixels only. */
+void fillRows (juce::Graphics& g, int firstRow, int endRow, float left, float right,
+               const std::function<juce::Colour (int)>& colourOfRow);
+
+/** The whole pixels that fillRoundedRectangle certainly covers with opaque rows: the rows clear
+    of the corners, between the whole columns inside the edges. */
+juce::Rectangle<int> coveredPixels (juce::Rectangle<float> area, float cornerHeight) noexcept;
+} // namespace RowFill
