@@ -2,6 +2,7 @@
 
 #include "FilterDesign.h"
 #include "Parameters.h"
+#include "StateDocument.h"
 #include "editor/RVEQAudioProcessorEditor.h"
 
 #include <cmath>
@@ -30,38 +31,6 @@ void dropValuesThatAreNotNumbers (juce::ValueTree& state)
     for (auto child : state)
         if (child.hasProperty (valueProperty) && std::isnan ((double) child.getProperty (valueProperty)))
             child.removeProperty (valueProperty, nullptr);
-}
-
-/** The framework decodes a blob's text as UTF-8 without checking it, and its XML
-    parser then steps past the end of text that is not UTF-8, where a lead byte
-    promises more bytes than follow. Such text is no document, so the blob is
-    unusable. Checks the bytes the framework's reader would decode. */
-bool hasReadableText (const void* data, int sizeInBytes)
-{
-    if (sizeInBytes <= 8)
-        return true; // too short for the framework's reader, which refuses it itself
-
-    const auto* bytes = static_cast<const char*> (data);
-    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-    return length <= 0 || juce::CharPointer_UTF8::isValidString (bytes + 8, std::min (length, sizeInBytes - 8));
-}
-
-/** XML allows an attribute name once per element, and the framework's parser does not
-    check it: with a name twice, a restore takes the first value while the next save keeps
-    the last, so the session would change at its next reload. Such a document is not
-    well-formed, so the blob is unusable. */
-bool repeatsAnAttribute (const juce::XmlElement& element)
-{
-    for (int i = 1; i < element.getNumAttributes(); ++i)
-        for (int j = 0; j < i; ++j)
-            if (element.getAttributeName (i) == element.getAttributeName (j))
-                return true;
-
-    for (const auto* child : element.getChildIterator())
-        if (repeatsAnAttribute (*child))
-            return true;
-
-    return false;
 }
 
 /** A parameter the restored tree does not name keeps its current value. Left
@@ -387,13 +356,10 @@ void RVEQAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void RVEQAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || ! hasReadableText (data, sizeInBytes))
-        return;
-
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = StateDocument::fromBlob (data, sizeInBytes);
 
     // The live tree is only touched under the lock, so the type to accept is the constant.
-    if (xml == nullptr || ! xml->hasTagName (stateType) || repeatsAnAttribute (*xml))
+    if (xml == nullptr || ! xml->hasTagName (stateType))
         return;
 
     auto state = juce::ValueTree::fromXml (*xml);

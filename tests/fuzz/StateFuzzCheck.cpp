@@ -1,6 +1,7 @@
 #include "StateFuzzCheck.h"
 
 #include "processor/Parameters.h"
+#include "processor/StateDocument.h"
 
 #include <cmath>
 #include <limits>
@@ -59,37 +60,13 @@ juce::String checkRanges (const std::vector<float>& values, const char* when)
     return {};
 }
 
-bool repeatsAnAttribute (const juce::XmlElement& element)
-{
-    for (int i = 1; i < element.getNumAttributes(); ++i)
-        for (int j = 0; j < i; ++j)
-            if (element.getAttributeName (i) == element.getAttributeName (j))
-                return true;
-
-    for (const auto* child : element.getChildIterator())
-        if (repeatsAnAttribute (*child))
-            return true;
-
-    return false;
-}
-
-/** Whether the bytes are a blob whose well-formed document has our root type, in any
-    letter case. Text that is not UTF-8 is no document, and the framework's parser must not
-    even see it, since it reads past the end of such text; nor is a document that gives an
-    element the same attribute twice, which the framework's parser lets through. */
+/** Whether the bytes are a blob whose document has our root type, in any letter case. The
+    document is read as the processor reads it, past the framework parser's faults (see
+    StateDocument.h), which would otherwise stop the fuzzer here. */
 bool isOurDocument (const void* data, std::size_t size)
 {
-    const auto* bytes = static_cast<const char*> (data);
-
-    if (size > 8)
-    {
-        const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-        if (length > 0 && ! juce::CharPointer_UTF8::isValidString (bytes + 8, std::min (length, (int) size - 8)))
-            return false;
-    }
-
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, (int) size);
-    return xml != nullptr && xml->hasTagName ("RVEQState") && ! repeatsAnAttribute (*xml);
+    const auto xml = StateDocument::fromBlob (data, (int) size);
+    return xml != nullptr && xml->hasTagName ("RVEQState");
 }
 } // namespace
 

@@ -109,6 +109,9 @@ TEST (State, UnusableBlobsChangeNothing)
         { "text that is not UTF-8", notUtf8 },
         // Restored, the first value counted while the next save kept the last.
         { "an attribute given twice", makeBlob (document ("<PARAM id=\"mid1Gain\" value=\"6\" value=\"-3\"/>")) },
+        // The framework's parser never returned from this one.
+        { "an instruction inside the root, then text",
+          makeBlob (document (param ("mid1Gain", "6") + "<?note?> text")) },
     };
 
     juce::Random random (3);
@@ -155,10 +158,12 @@ TEST (State, PartialAndUnusualDocuments)
 
     // Root tag compared without regard to case; unnamed parameters keep their values;
     // out-of-range values end at the range; a missing value means the default.
-    restoreState (processor,
-                  makeBlob (document (param ("mid1Gain", "6.5") + param ("highFreq", "90000") + param ("lowPass", "-3")
-                                          + "<PARAM id=\"mid2Q\"/>" + param ("notAParameter", "42"),
-                                      "rveqstate")));
+    // An instruction and a comment before the root, and a comment inside it, are read past.
+    const auto text = document (param ("mid1Gain", "6.5") + param ("highFreq", "90000") + "<!-- by hand -->"
+                                    + param ("lowPass", "-3") + "<PARAM id=\"mid2Q\"/>" + param ("notAParameter", "42"),
+                                "rveqstate")
+                          .replace ("<rveqstate>", "<?edited by hand?><!-- a note --><rveqstate>");
+    restoreState (processor, makeBlob (text));
 
     EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::mid1Gain), 6.5f);
     EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::highFreq), 22000.0f);

@@ -1,0 +1,88 @@
+#include "StateDocument.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+/** In element content, the framework's parser skips a processing instruction while it looks for
+    the next child; finding text instead, it steps back to before the instruction to read the
+    text, meets the instruction again and stops, and so goes round forever. Instructions before
+    the first element are read as they should be. */
+bool hasInstructionInsideAnElement (const char* text, int maxBytes)
+{
+    auto insideAnElement = false;
+
+    for (int i = 0; i + 1 < maxBytes && text[i] != 0; ++i)
+    {
+        if (text[i] != '<')
+            continue;
+
+        if (text[i + 1] == '?')
+        {
+            if (insideAnElement)
+                return true;
+        }
+        else if (text[i + 1] != '!')
+        {
+            insideAnElement = true;
+        }
+    }
+
+    return false;
+}
+
+/** Whether the parser can be given these bytes (up to maxBytes or a zero byte). Only ASCII bytes
+    are looked for, which never occur inside a UTF-8 sequence. */
+bool isSafeToParse (const char* text, int maxBytes)
+{
+    return juce::CharPointer_UTF8::isValidString (text, maxBytes) && ! hasInstructionInsideAnElement (text, maxBytes);
+}
+
+/** With a name twice, a restore takes the first value while the next save keeps the last, so
+    the session would change at its next reload. */
+bool repeatsAnAttribute (const juce::XmlElement& element)
+{
+    for (int i = 1; i < element.getNumAttributes(); ++i)
+        for (int j = 0; j < i; ++j)
+            if (element.getAttributeName (i) == element.getAttributeName (j))
+                return true;
+
+    for (const auto* child : element.getChildIterator())
+        if (repeatsAnAttribute (*child))
+            return true;
+
+    return false;
+}
+
+std::unique_ptr<juce::XmlElement> unlessAnAttributeRepeats (std::unique_ptr<juce::XmlElement> xml)
+{
+    return xml != nullptr && ! repeatsAnAttribute (*xml) ? std::move (xml) : nullptr;
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> StateDocument::fromBlob (const void* data, int sizeInBytes)
+{
+    if (data == nullptr)
+        return nullptr;
+
+    // The framework's form: a magic number, the text's length, the text. Shorter blobs the
+    // framework refuses itself; the check covers the bytes it would decode.
+    if (sizeInBytes > 8)
+    {
+        const auto* bytes = static_cast<const char*> (data);
+        const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+        if (length > 0 && ! isSafeToParse (bytes + 8, std::min (length, sizeInBytes - 8)))
+            return nullptr;
+    }
+
+    return unlessAnAttributeRepeats (juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes));
+}
+
+std::unique_ptr<juce::XmlElement> StateDocument::fromText (const juce::String& text)
+{
+    if (! isSafeToParse (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()))
+        return nullptr;
+
+    return unlessAnAttributeRepeats (juce::parseXML (text));
+}
