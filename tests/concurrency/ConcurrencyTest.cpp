@@ -1,9 +1,10 @@
-#include "display/RVEQDisplay.h"
+#include "editor/EditorTestHelpers.h"
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -12,9 +13,11 @@
 
 // Every thread a host runs at once, on one instance: blocks on an audio thread,
 // automation on a second, state saved and restored on a third, and on the
-// message thread an editor opened, resized, painted and closed while a display
-// consumes the analyser. The ordinary run checks that nothing breaks; under
-// ThreadSanitizer (scripts/test-threads) any unsynchronised access is reported.
+// message thread the plug-in's editor opened, resized, painted, touched and
+// closed, while its tick and its display's tick run with the message loop and
+// the display consumes the analyser. The ordinary run checks that nothing
+// breaks; under ThreadSanitizer (scripts/test-threads) any unsynchronised
+// access is reported.
 namespace
 {
 /** How long the threads run together: RVEQ_STRESS_SECONDS, or two seconds. */
@@ -27,8 +30,15 @@ double runSeconds()
     return 2.0;
 }
 
-/** The host's message-thread side: on each tick, one step of opening, resizing,
-    painting and closing the editor, with a display beside it. */
+double now()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+/** The host's message-thread side. Each round opens the editor the processor makes, keeps it
+    open long enough for its own ticks and its display's to run several times, and meanwhile, one
+    step per tick of this script: resizes it through its size as a host window does, paints it,
+    moves a control as a user does, or drags a marker on the display; then closes it. */
 class MessageThreadScript final : private juce::Timer
 {
 public:
@@ -36,7 +46,8 @@ public:
         and the editor has been round a few times: a slow machine or build stretches the run
         rather than failing it. */
     MessageThreadScript (RVEQAudioProcessor& p, double seconds, std::function<bool()> othersDone)
-        : processor (p), endTime (juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0),
+        : processor (p),
+          endTime (now() + seconds * 1000.0),
           enoughElsewhere (std::move (othersDone))
     {
         startTimer (5);
@@ -45,76 +56,159 @@ public:
     ~MessageThreadScript() override { stopTimer(); }
 
     int editorsOpened = 0;
+    int editorsTicked = 0; // rounds in which the editor's own tick moved its meters
+    int spectraSeen = 0;   // rounds in which the display's tick drew the analysed audio
     int resizes = 0;
     int paints = 0;
-    int spectrumUpdates = 0;
+    int touches = 0;
+    bool wrongEditor = false;
 
 private:
     void timerCallback() override
     {
-        if (juce::Time::getMillisecondCounterHiRes() >= endTime && editorsOpened >= minimumRounds && step % 8 == 0
-            && enoughElsewhere())
+        if (editor == nullptr)
         {
-            close();
-            stopTimer();
-            juce::MessageManager::getInstance()->stopDispatchLoop();
+            if (wrongEditor || (now() >= endTime && editorsOpened >= minimumRounds && enoughElsewhere()))
+            {
+                stopTimer();
+                juce::MessageManager::getInstance()->stopDispatchLoop();
+                return;
+            }
+
+            open();
             return;
         }
 
-        switch (step++ % 8)
+        if (now() - openedAt >= openMilliseconds)
+        {
+            close();
+            return;
+        }
+
+        switch (step++ % 4)
         {
             case 0:
-                // What a host does to show the window; the processor owns the decision what to show.
-                editor.reset (processor.createEditorIfNeeded());
-                display = std::make_unique<RVEQDisplay> (processor);
-                display->setSize (600, 200);
-                if (editor != nullptr)
-                {
-                    editor->setVisible (true);
-                    ++editorsOpened;
-                }
+                resize();
                 break;
-
-            case 7:
-                close();
+            case 1:
+                paint();
                 break;
-
+            case 2:
+                touchAControl();
+                break;
             default:
-                if (editor != nullptr)
-                {
-                    // Sizes across the window's whole range; the editor may constrain them.
-                    static constexpr int widths[] = { 800, 1600, 2400, 1234, 900, 2000 };
-                    const auto width = widths[(size_t) (step % 6)];
-                    editor->setSize (width, width * 19 / 40);
-                    ++resizes;
-                    (void) editor->createComponentSnapshot (editor->getLocalBounds().withSizeKeepingCentre (
-                                                                std::min (editor->getWidth(), 400),
-                                                                std::min (editor->getHeight(), 300)),
-                                                            true, 0.25f);
-                    ++paints;
-                }
-
-                display->updateSpectrum();
-                (void) display->createComponentSnapshot (display->getLocalBounds());
-                ++spectrumUpdates;
+                dragAMarker();
                 break;
         }
+    }
+
+    void open()
+    {
+        // What a host does to show the window; the processor owns the decision what to show.
+        editor.reset (processor.createEditorIfNeeded());
+        auto* ours = dynamic_cast<RVEQAudioProcessorEditor*> (editor.get());
+
+        if (ours == nullptr)
+        {
+            wrongEditor = true;
+            editor.reset();
+            return;
+        }
+
+        controls = editor_testing::findControls (*ours);
+        editor->setVisible (true);
+        openedAt = now();
+        ++editorsOpened;
     }
 
     void close()
     {
+        // Judged at the end of the round: the ticks ran with the message loop meanwhile.
+        if (auto* ours = dynamic_cast<RVEQAudioProcessorEditor*> (editor.get()); ours->getShownInputDb (0) > -100.0f)
+            ++editorsTicked;
+
+        if (controls.display != nullptr)
+        {
+            const auto& spectrum = controls.display->getSpectrumDb();
+            if (std::any_of (spectrum.begin(), spectrum.end(), [] (float level) { return level > -100.0f; }))
+                ++spectraSeen;
+        }
+
+        controls = {};
         editor.reset();
-        display.reset();
+    }
+
+    void resize()
+    {
+        // Sizes across the window's whole range, at its aspect ratio.
+        static constexpr int widths[] = { 800, 1600, 2400, 1234, 900, 2000 };
+        const auto width = widths[(size_t) (resizes % 6)];
+        editor->setSize (width, width * 19 / 40);
+        ++resizes;
+    }
+
+    void paint()
+    {
+        (void) editor->createComponentSnapshot (editor->getLocalBounds(), true, 0.25f);
+        ++paints;
+    }
+
+    /** A value box or knob moved, a switch flipped, or RESET pressed, as a user does. */
+    void touchAControl()
+    {
+        const auto choice = random.nextInt (4);
+
+        if (choice == 0 && controls.reset != nullptr)
+        {
+            controls.reset->triggerClick();
+        }
+        else if (choice == 1 && controls.bandOn[0] != nullptr)
+        {
+            auto* button = controls.bandOn[(size_t) random.nextInt (6)];
+            button->setToggleState (! button->getToggleState(), juce::sendNotificationSync);
+        }
+        else if (controls.bandGain[0] != nullptr)
+        {
+            auto* slider = controls.bandGain[(size_t) random.nextInt (6)];
+            const juce::Slider::ScopedDragNotification drag (*slider);
+            slider->setValue (slider->getMinimum()
+                                  + random.nextDouble() * (slider->getMaximum() - slider->getMinimum()),
+                              juce::sendNotificationSync);
+        }
+
+        ++touches;
+    }
+
+    /** A marker grabbed, dragged and let go on the display, each drag framed by its gestures. */
+    void dragAMarker()
+    {
+        auto* display = controls.display;
+        if (display == nullptr)
+            return;
+
+        const auto from = display->bandPoint (random.nextInt (6));
+        const juce::Point<float> to ((float) random.nextInt (std::max (display->getWidth(), 1)),
+                                     (float) random.nextInt (std::max (display->getHeight(), 1)));
+        const auto mods = random.nextBool() ? mouse::left : mouse::leftWithCtrl;
+        display->mouseDown (mouse::at (*display, from, mods));
+        display->mouseDrag (mouse::at (*display, to, mods));
+        display->mouseUp (mouse::at (*display, to, mods));
+        ++touches;
     }
 
     static constexpr int minimumRounds = 3;
 
+    // Long enough for several of the editor's and the display's 33 ms ticks.
+    static constexpr double openMilliseconds = 250.0;
+
     RVEQAudioProcessor& processor;
     const double endTime;
     const std::function<bool()> enoughElsewhere;
+    juce::Random random { 4 };
     int step = 0;
+    double openedAt = 0.0;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<RVEQDisplay> display;
+    editor_testing::EditorControls controls;
 };
 
 bool isFinite (const juce::AudioBuffer<float>& buffer)
@@ -224,9 +318,13 @@ TEST (Concurrency, EveryHostThreadAtOnce)
         automation.join();
         state.join();
 
+        EXPECT_FALSE (script.wrongEditor) << "the processor did not make its own editor";
         EXPECT_GE (script.editorsOpened, 3);
+        EXPECT_GE (script.editorsTicked, 3);
+        EXPECT_GE (script.spectraSeen, 3);
         EXPECT_GE (script.resizes, 3);
-        EXPECT_GE (script.spectrumUpdates, 3);
+        EXPECT_GE (script.paints, 3);
+        EXPECT_GE (script.touches, 3);
     }
 
     EXPECT_FALSE (nonFinite);
