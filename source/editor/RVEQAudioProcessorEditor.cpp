@@ -4,6 +4,7 @@
 #include "EditorPainting.h"
 #include "look/Fonts.h"
 #include "look/RVEQPalette.h"
+#include "processor/NumberText.h"
 #include "processor/Parameters.h"
 
 #include <cmath>
@@ -20,7 +21,9 @@ const juce::Identifier bandActive ("bandActive");
 void keepTypedValuesFinite (juce::Slider& slider)
 {
     auto parse = std::move (slider.valueFromTextFunction);
-    slider.valueFromTextFunction = [&slider, parse] (const juce::String& text) {
+    slider.valueFromTextFunction = [&slider, parse] (const juce::String& typed) {
+        const auto text = NumberText::withReadableExponent (typed);
+
         if (! std::isfinite (text.getDoubleValue()))
             return slider.getValue();
 

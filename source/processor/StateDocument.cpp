@@ -1,5 +1,7 @@
 #include "StateDocument.h"
 
+#include "NumberText.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
@@ -54,9 +56,27 @@ bool repeatsAnAttribute (const juce::XmlElement& element)
     return false;
 }
 
-std::unique_ptr<juce::XmlElement> unlessAnAttributeRepeats (std::unique_ptr<juce::XmlElement> xml)
+/** Attribute values are read as numbers by the framework's number parser later on. */
+void makeNumbersReadable (juce::XmlElement& element)
 {
-    return xml != nullptr && ! repeatsAnAttribute (*xml) ? std::move (xml) : nullptr;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        const auto& value = element.getAttributeValue (i);
+        if (auto readable = NumberText::withReadableExponent (value); readable != value)
+            element.setAttribute (element.getAttributeName (i), readable);
+    }
+
+    for (auto* child : element.getChildIterator())
+        makeNumbersReadable (*child);
+}
+
+std::unique_ptr<juce::XmlElement> checked (std::unique_ptr<juce::XmlElement> xml)
+{
+    if (xml == nullptr || repeatsAnAttribute (*xml))
+        return nullptr;
+
+    makeNumbersReadable (*xml);
+    return xml;
 }
 } // namespace
 
@@ -76,7 +96,7 @@ std::unique_ptr<juce::XmlElement> StateDocument::fromBlob (const void* data, int
             return nullptr;
     }
 
-    return unlessAnAttributeRepeats (juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes));
+    return checked (juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes));
 }
 
 std::unique_ptr<juce::XmlElement> StateDocument::fromText (const juce::String& text)
@@ -84,5 +104,5 @@ std::unique_ptr<juce::XmlElement> StateDocument::fromText (const juce::String& t
     if (! isSafeToParse (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()))
         return nullptr;
 
-    return unlessAnAttributeRepeats (juce::parseXML (text));
+    return checked (juce::parseXML (text));
 }

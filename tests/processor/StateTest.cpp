@@ -209,6 +209,20 @@ TEST (State, NotANumberRestoresAsTheDefault)
     EXPECT_EQ (plainValue (processor, ParameterIds::lowPass), 22000.0f);
 }
 
+TEST (State, ExponentsTooLongForTheFrameworksParserMeanWhatTheySay)
+{
+    // The framework's number parser overflowed on these: it read the first as 10 dB.
+    RVEQAudioProcessor processor;
+    restoreState (processor, makeBlob (document (param ("mid1Gain", "1e4294967297") + param ("lowGain", "-1e4294967297")
+                                                 + param ("mid2Gain", "5e-4294967297")
+                                                 + param ("highGain", "0.25e+000000000001"))));
+
+    EXPECT_EQ (plainValue (processor, ParameterIds::mid1Gain), 15.0f);
+    EXPECT_EQ (plainValue (processor, ParameterIds::lowGain), -15.0f);
+    EXPECT_EQ (plainValue (processor, ParameterIds::mid2Gain), 0.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::highGain), 2.5f); // leading zeros do not count
+}
+
 TEST (State, EditorSizeTravelsWithTheState)
 {
     RVEQAudioProcessor processor;
