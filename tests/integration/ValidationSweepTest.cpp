@@ -7,7 +7,12 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 // A validator's sweep (tests/support/ValidationSweep.h) over the built VST3
 // and LV2 bundles through the framework's hosting classes, and the editor
@@ -31,6 +36,64 @@ protected:
 void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+/** Points HOME at a fresh empty folder while it lives, so that the plug-in's settings file,
+    where its window size is remembered, starts empty and never is the user's. */
+class ScopedEmptyHome
+{
+public:
+    ScopedEmptyHome()
+    {
+        if (const auto* home = std::getenv ("HOME"))
+            previous = home;
+
+        folder.createDirectory();
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedEmptyHome()
+    {
+        setenv ("HOME", previous.c_str(), 1);
+        folder.deleteRecursively();
+    }
+
+private:
+    std::string previous;
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getNonexistentChildFile ("rveq-validation-home", "", false);
+};
+
+/** The pixels of a screen area as the X server shows them, empty if they cannot be read. */
+std::vector<unsigned long> grabScreen (juce::Rectangle<int> area)
+{
+    std::vector<unsigned long> pixels;
+    auto* connection = XOpenDisplay (nullptr);
+    if (connection == nullptr)
+        return pixels;
+
+    if (auto* image = XGetImage (connection, DefaultRootWindow (connection), area.getX(), area.getY(),
+                                 (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap))
+    {
+        pixels.reserve ((size_t) area.getWidth() * (size_t) area.getHeight());
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                pixels.push_back (XGetPixel (image, x, y));
+
+        XDestroyImage (image);
+    }
+
+    XCloseDisplay (connection);
+    return pixels;
+}
+
+size_t differingPixels (const std::vector<unsigned long>& a, const std::vector<unsigned long>& b)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+        if (a[i] != b[i])
+            ++count;
+    return count;
 }
 
 /** What the format's wrapper and the test's host do in a block besides the processor's own work.
@@ -88,23 +151,28 @@ TEST_P (ValidationSweep, RatesBlockSizesLayoutsAndParameters)
 TEST_P (ValidationSweep, EditorOpensAndClosesWhileProcessing)
 {
     ASSERT_FALSE (validation::display->name().empty()) << validation::display->error();
+    const ScopedEmptyHome home; // the editor's remembered size starts afresh
     const auto instance = loadBuiltPlugin (formatName);
     ASSERT_NE (instance, nullptr);
     ASSERT_TRUE (instance->hasEditor());
     instance->prepareToPlay (48000.0, 256);
 
     const auto automatable = automatableParameters (*instance);
-    std::atomic<bool> running { true }, nonFinite { false };
+    std::atomic<bool> running { true }, loud { false }, nonFinite { false };
     std::atomic<int> blocks { 0 };
 
     std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
-        Generator generator { Signal::square, 48000.0, 0 };
+        juce::Random random (5);
 
         while (running)
         {
-            generator.fill (buffer);
+            // Noise, so that the spectrum and the meters keep moving; or silence.
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (c, i, loud ? random.nextFloat() * 1.6f - 0.8f : 0.0f);
+
             instance->processBlock (buffer, midi);
             if (firstNonFinite (buffer).isNotEmpty())
                 nonFinite = true;
@@ -113,46 +181,68 @@ TEST_P (ValidationSweep, EditorOpensAndClosesWhileProcessing)
         }
     });
 
+    // The sizes each round opens at and is then given: the plug-in's own window opens at its
+    // design size, then at the size it was last given. The framework's LV2 wrapper writes
+    // ui:noUserResize into every bundle's UI metadata, and its LV2 host passes a host-side
+    // resize on to the plug-in only now and then, so there only the first opening is checked.
+    const juce::Rectangle<int> sizes[] = { { 1600, 760 }, { 2000, 950 }, { 1200, 570 }, { 1600, 760 } };
+    const auto resizesReachThePlugin = formatName == "VST3";
+
+    for (int round = 0; round < 3; ++round)
     {
-        const AutomationThread automation (automatable);
+        SCOPED_TRACE ("round " + std::to_string (round));
+        const auto blocksBefore = blocks.load();
 
-        for (int round = 0; round < 3; ++round)
+        // Automation from the second round on; the first watches the window alone.
+        std::unique_ptr<AutomationThread> automation;
+        if (round > 0)
+            automation = std::make_unique<AutomationThread> (automatable);
+
+        // What a host does to show the plug-in's window: the editor in a window of its own on the desktop.
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (instance->getActiveEditor(), editor.get());
+
+        juce::Component window;
+        window.setOpaque (true);
+        window.addAndMakeVisible (*editor);
+        window.setSize (std::max (editor->getWidth(), 1), std::max (editor->getHeight(), 1));
+        window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        window.setVisible (true);
+        pumpMessages (400);
+
+        if (round == 0 || resizesReachThePlugin)
         {
-            SCOPED_TRACE ("round " + std::to_string (round));
-            const auto blocksBefore = blocks.load();
-
-            // What a host does to show the plug-in's window: the editor in a window of its own on the desktop.
-            std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
-            ASSERT_NE (editor, nullptr);
-            EXPECT_EQ (instance->getActiveEditor(), editor.get());
-
-            juce::Component window;
-            window.setOpaque (true);
-            window.addAndMakeVisible (*editor);
-            window.setSize (std::max (editor->getWidth(), 1), std::max (editor->getHeight(), 1));
-            window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-            window.setVisible (true);
-            pumpMessages (300);
-
-            EXPECT_GT (editor->getWidth(), 0);
-            EXPECT_GT (editor->getHeight(), 0);
-
-            // The host resizes the window; the editor may hold to its own limits.
-            for (const auto scale : { 1.25, 0.8 })
-            {
-                editor->setSize ((int) (editor->getWidth() * scale), (int) (editor->getHeight() * scale));
-                window.setSize (editor->getWidth(), editor->getHeight());
-                pumpMessages (150);
-            }
-
-            window.removeChildComponent (editor.get());
-            editor.reset();
-            window.removeFromDesktop();
-            pumpMessages (100);
-
-            EXPECT_EQ (instance->getActiveEditor(), nullptr);
-            EXPECT_GT (blocks.load(), blocksBefore) << "blocks stopped while the editor was open";
+            EXPECT_EQ (editor->getLocalBounds(), sizes[round]) << "not the plug-in's own window at its remembered size";
         }
+
+        if (round == 0)
+        {
+            // The window follows the audio: the display's tick draws the analysed signal and the
+            // editor's tick the meters, where silence showed neither.
+            loud = false;
+            pumpMessages (600);
+            const auto quiet = grabScreen (window.getScreenBounds());
+            loud = true;
+            pumpMessages (600);
+            const auto sounding = grabScreen (window.getScreenBounds());
+            ASSERT_FALSE (quiet.empty());
+            EXPECT_GT (differingPixels (quiet, sounding), quiet.size() / 200)
+                << "the window looked the same in silence and with sound";
+        }
+
+        // The host resizes the window through the editor's size.
+        editor->setSize (sizes[round + 1].getWidth(), sizes[round + 1].getHeight());
+        window.setSize (editor->getWidth(), editor->getHeight());
+        pumpMessages (300);
+
+        window.removeChildComponent (editor.get());
+        editor.reset();
+        window.removeFromDesktop();
+        pumpMessages (100);
+
+        EXPECT_EQ (instance->getActiveEditor(), nullptr);
+        EXPECT_GT (blocks.load(), blocksBefore) << "blocks stopped while the editor was open";
     }
 
     running = false;
