@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -85,6 +87,28 @@ std::vector<unsigned long> grabScreen (juce::Rectangle<int> area)
 
     XCloseDisplay (connection);
     return pixels;
+}
+
+/** Whether something has been drawn: a good part of the pixels differ from the first. */
+bool isPainted (const std::vector<unsigned long>& pixels)
+{
+    return ! pixels.empty() && (size_t) std::count_if (pixels.begin(), pixels.end(), [&] (auto p) {
+                                   return p != pixels[0];
+                               }) > pixels.size() / 10;
+}
+
+/** Runs the message loop until the condition holds, for at most ten seconds; whether it held. */
+bool pumpUntil (const std::function<bool()>& condition)
+{
+    for (int waited = 0; waited < 10000; waited += 100)
+    {
+        if (condition())
+            return true;
+
+        pumpMessages (100);
+    }
+
+    return condition();
 }
 
 size_t differingPixels (const std::vector<unsigned long>& a, const std::vector<unsigned long>& b)
@@ -218,16 +242,22 @@ TEST_P (ValidationSweep, EditorOpensAndClosesWhileProcessing)
 
         if (round == 0)
         {
-            // The window follows the audio: the display's tick draws the analysed signal and the
-            // editor's tick the meters, where silence showed neither.
+            // The window follows the audio: once it shows a still picture in silence, sound
+            // changes it, as the display's tick draws the analysed signal and the editor's tick
+            // the meters. Waited for rather than timed, as a loaded machine paints late.
+            const auto bounds = window.getScreenBounds();
+            std::vector<unsigned long> quiet;
             loud = false;
-            pumpMessages (600);
-            const auto quiet = grabScreen (window.getScreenBounds());
+            const auto still = pumpUntil ([&] {
+                auto now = grabScreen (bounds);
+                const auto same = isPainted (now) && now == quiet;
+                quiet = std::move (now);
+                return same;
+            });
+            ASSERT_TRUE (still) << "the window never showed a still picture in silence";
+
             loud = true;
-            pumpMessages (600);
-            const auto sounding = grabScreen (window.getScreenBounds());
-            ASSERT_FALSE (quiet.empty());
-            EXPECT_GT (differingPixels (quiet, sounding), quiet.size() / 200)
+            EXPECT_TRUE (pumpUntil ([&] { return differingPixels (quiet, grabScreen (bounds)) > quiet.size() / 200; }))
                 << "the window looked the same in silence and with sound";
         }
 
