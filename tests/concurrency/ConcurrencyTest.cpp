@@ -15,7 +15,8 @@
 // automation on a second, state saved and restored on a third, and on the
 // message thread the plug-in's editor opened, resized, painted, touched and
 // closed, while its tick and its display's tick run with the message loop and
-// the display consumes the analyser. The ordinary run checks that nothing
+// the display consumes the analyser, in a window on a virtual display
+// (tests/integration/with-display.sh). The ordinary run checks that nothing
 // breaks; under ThreadSanitizer (scripts/test-threads) any unsynchronised
 // access is reported.
 namespace
@@ -116,6 +117,7 @@ private:
         }
 
         controls = editor_testing::findControls (*ours);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible (true);
         openedAt = now();
         ++editorsOpened;
@@ -224,6 +226,9 @@ bool isFinite (const juce::AudioBuffer<float>& buffer)
 
 TEST (Concurrency, EveryHostThreadAtOnce)
 {
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
+        << "no display: run this test through tests/integration/with-display.sh";
+
     const auto seconds = runSeconds();
     RVEQAudioProcessor processor;
     std::atomic<bool> running { true };
