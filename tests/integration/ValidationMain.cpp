@@ -1,18 +1,11 @@
-// The validation sweep's own main: a private X server first, so that the
-// framework and the hosted plug-ins open their windows there and never on the
-// user's screen; then the framework's message thread, as in every test binary.
-#include "support/VirtualDisplay.h"
-
+// The validation sweep's own main: the X connection's rules a host sets, then
+// the framework's message thread, as in every test binary. It runs on a virtual
+// display of its own (with-display.sh), never on the user's screen.
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-
-namespace validation
-{
-const VirtualDisplay* display = nullptr;
-}
 
 namespace
 {
@@ -38,9 +31,6 @@ private:
 
 int main (int argc, char** argv)
 {
-    const VirtualDisplay display;
-    validation::display = &display;
-
     // Before any X call: the plug-in's editor and the host's window use the connection from several threads.
     XInitThreads();
     XSetErrorHandler (ignoreXError);

@@ -1,7 +1,6 @@
 #include "HostingHelpers.h"
 
 #include "support/ValidationSweep.h"
-#include "support/VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +20,6 @@
 // opened, resized and closed in a real window while blocks run.
 using namespace hosting;
 using namespace validation;
-
-namespace validation
-{
-extern const VirtualDisplay* display; // started by the binary's main
-}
 
 namespace
 {
@@ -174,7 +168,8 @@ TEST_P (ValidationSweep, RatesBlockSizesLayoutsAndParameters)
 
 TEST_P (ValidationSweep, EditorOpensAndClosesWhileProcessing)
 {
-    ASSERT_FALSE (validation::display->name().empty()) << validation::display->error();
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
+        << "no display: run this test through with-display.sh";
     const ScopedEmptyHome home; // the editor's remembered size starts afresh
     const auto instance = loadBuiltPlugin (formatName);
     ASSERT_NE (instance, nullptr);
