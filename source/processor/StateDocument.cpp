@@ -33,11 +33,59 @@ bool hasInstructionInsideAnElement (const char* text, int maxBytes)
     return false;
 }
 
+/** UTF-8 as defined (RFC 3629), up to maxBytes or a zero byte. The framework's own check lets
+    through overlong forms, such as C1 B2 for "r", and its strings then keep only part of them:
+    a name read that way would be saved as text that is not UTF-8. */
+bool isUtf8 (const char* text, int maxBytes)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+
+    for (int i = 0; i < maxBytes && bytes[i] != 0;)
+    {
+        const auto lead = bytes[i];
+        int length = 1;
+        unsigned char low = 0x80, high = 0xbf; // the range of the byte after the lead
+
+        if (lead < 0x80)
+            length = 1;
+        else if (lead >= 0xc2 && lead <= 0xdf)
+            length = 2;
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            length = 3;
+            low = lead == 0xe0 ? 0xa0 : 0x80;  // not overlong
+            high = lead == 0xed ? 0x9f : 0xbf; // no surrogates
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            length = 4;
+            low = lead == 0xf0 ? 0x90 : 0x80;  // not overlong
+            high = lead == 0xf4 ? 0x8f : 0xbf; // not past U+10FFFF
+        }
+        else
+            return false;
+
+        if (i + length > maxBytes)
+            return false;
+
+        for (int k = 1; k < length; ++k)
+        {
+            const auto byte = bytes[i + k];
+            if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xbf))
+                return false;
+        }
+
+        i += length;
+    }
+
+    return true;
+}
+
 /** Whether the parser can be given these bytes (up to maxBytes or a zero byte). Only ASCII bytes
     are looked for, which never occur inside a UTF-8 sequence. */
 bool isSafeToParse (const char* text, int maxBytes)
 {
-    return juce::CharPointer_UTF8::isValidString (text, maxBytes) && ! hasInstructionInsideAnElement (text, maxBytes);
+    return isUtf8 (text, maxBytes) && ! hasInstructionInsideAnElement (text, maxBytes);
 }
 
 /** With a name twice, a restore takes the first value while the next save keeps the last, so

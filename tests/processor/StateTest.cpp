@@ -95,6 +95,13 @@ TEST (State, UnusableBlobsChangeNothing)
     auto notUtf8 = makeBlob (withStrayByte);
     static_cast<char*> (notUtf8.getData())[8 + withStrayByte.indexOfChar ('#')] = (char) 0xff;
 
+    // An overlong form of "r", which the framework's strings kept only the first byte of, so
+    // that the next save was not UTF-8.
+    const auto withOverlongForm = document (param ("mid1Gain", "6") + "<PA##/>");
+    auto overlong = makeBlob (withOverlongForm);
+    static_cast<char*> (overlong.getData())[8 + withOverlongForm.indexOf ("##")] = (char) 0xc1;
+    static_cast<char*> (overlong.getData())[9 + withOverlongForm.indexOf ("##")] = (char) 0xb2;
+
     const Case cases[] = {
         { "empty", {} },
         { "shorter than the header", juce::MemoryBlock (validBlob.getData(), 5) },
@@ -107,6 +114,7 @@ TEST (State, UnusableBlobsChangeNothing)
         { "document cut short by the length field", makeBlob (valid, valid.getNumBytesAsUTF8() - 12) },
         { "another plug-in's root", makeBlob (document (param ("mid1Gain", "6"), "OtherState")) },
         { "text that is not UTF-8", notUtf8 },
+        { "an overlong UTF-8 form", overlong },
         // Restored, the first value counted while the next save kept the last.
         { "an attribute given twice", makeBlob (document ("<PARAM id=\"mid1Gain\" value=\"6\" value=\"-3\"/>")) },
         // The framework's parser never returned from this one.
