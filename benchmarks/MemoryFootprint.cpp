@@ -31,8 +31,8 @@ long statusKib (const std::string& field)
 void switchEverySectionOn (RVEQAudioProcessor& processor)
 {
     namespace Id = ParameterIds;
-    for (const auto* id : { Id::filtersOn, Id::highPassOn, Id::lowPassOn, Id::eqOn, Id::lowOn, Id::lowMidOn,
-                            Id::mid1On, Id::mid2On, Id::highMidOn, Id::highOn })
+    for (const auto* id : { Id::filtersOn, Id::highPassOn, Id::lowPassOn, Id::eqOn, Id::lowOn, Id::lowMidOn, Id::mid1On,
+                            Id::mid2On, Id::highMidOn, Id::highOn })
         processor.getParameterTree().getParameter (id)->setValueNotifyingHost (1.0f);
 }
 } // namespace

@@ -14,7 +14,7 @@ namespace
 {
 juce::ScopedJuceInitialiser_GUI* framework = nullptr;
 state_fuzzing::StateChecker* checker = nullptr;
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {

@@ -93,8 +93,7 @@ std::vector<StateSeed> makeStateSeeds()
          wrap (header + "<RVEQState>" + param (ParameterIds::outputGain, "nan") + param (ParameterIds::mid1Freq, "inf")
                + param (ParameterIds::lowPass, "-1e40") + param (ParameterIds::eqOn, "0.5")
                + param (ParameterIds::mid2Q, "") + param (ParameterIds::lowGain, "abc")
-               + param (ParameterIds::highFreq, "1e-45") + param (ParameterIds::inputMeter, "7")
-               + "</RVEQState>"));
+               + param (ParameterIds::highFreq, "1e-45") + param (ParameterIds::inputMeter, "7") + "</RVEQState>"));
     add ("root-in-other-case", wrap (header + "<rveqstate>" + param (ParameterIds::mid1Gain, "6") + "</rveqstate>"));
     add ("foreign-root", wrap (header + "<OtherState>" + param (ParameterIds::mid1Gain, "6") + "</OtherState>"));
     add ("foreign-plugin-tree", wrap (header + "<PROGRAM name=\"x\"><PARAM id=\"gain\" value=\"1\"/></PROGRAM>"));

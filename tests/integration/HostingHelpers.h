@@ -16,8 +16,8 @@ using built_plugin::knownLv2Plugins;
 using built_plugin::lv2Uri;
 
 /** Loads the plug-in from the build tree the way a host finds it on disk. */
-inline std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (const juce::String& formatName, double sampleRate = 48000.0,
-                                                                   int blockSize = 512)
+inline std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (const juce::String& formatName,
+                                                                   double sampleRate = 48000.0, int blockSize = 512)
 {
     return built_plugin::load (formatName, sampleRate, blockSize);
 }
@@ -41,7 +41,8 @@ inline float hostNormalised (const juce::String& formatName, const ParameterDefi
     return (plain - definition.minimum) / (definition.maximum - definition.minimum);
 }
 
-inline std::map<juce::String, juce::HostedAudioProcessorParameter*> hostedParametersById (juce::AudioPluginInstance& instance)
+inline std::map<juce::String, juce::HostedAudioProcessorParameter*>
+hostedParametersById (juce::AudioPluginInstance& instance)
 {
     std::map<juce::String, juce::HostedAudioProcessorParameter*> result;
 

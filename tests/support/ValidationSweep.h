@@ -31,7 +31,7 @@ inline constexpr int blockSizes[] = { 1, 2, 3, 17, 64, 512, 4096, 8192 };
 enum class Signal
 {
     silence,
-    square, // full scale, 100 Hz
+    square,  // full scale, 100 Hz
     lowSine, // 0 dBFS at 20 Hz
     highSine // 0 dBFS at 20 kHz (folded below a low rate's Nyquist, as a host would send it)
 };
@@ -80,7 +80,7 @@ inline juce::String firstNonFinite (const juce::AudioBuffer<float>& buffer)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             if (! std::isfinite (buffer.getSample (c, i)))
                 return "sample " + juce::String (i) + " of channel " + juce::String (c) + " is "
-                     + juce::String (buffer.getSample (c, i));
+                       + juce::String (buffer.getSample (c, i));
 
     return {};
 }
@@ -131,10 +131,10 @@ private:
     host's and a format wrapper's own code needs more, and each allowance says whose. */
 struct Allowance
 {
-    int allocationsPerBlock = 0; // and as many frees
+    int allocationsPerBlock = 0;         // and as many frees
     bool firstBlockAfterPrepare = false; // may allocate: a host sizing its own buffers
-    bool locks = false; // a format wrapper's uncontended callback lock
-    bool oversizedBlocks = true; // false where the format forbids a block longer than prepared
+    bool locks = false;                  // a format wrapper's uncontended callback lock
+    bool oversizedBlocks = true;         // false where the format forbids a block longer than prepared
 };
 
 /** A parameter's setting as the processor holds it. A restore leaves a parameter alone whose
@@ -154,13 +154,20 @@ public:
 
     Sweep (juce::AudioProcessor& processorToTest, const juce::String& name, Allowance allowanceToUse,
            bool negotiatesLayout, DescribeSetting describe = settingOf)
-        : processor (processorToTest), label (name), allowance (allowanceToUse), layoutsNegotiated (negotiatesLayout),
-          automatable (automatableParameters (processorToTest)), describeSetting (std::move (describe))
+        : processor (processorToTest),
+          label (name),
+          allowance (allowanceToUse),
+          layoutsNegotiated (negotiatesLayout),
+          automatable (automatableParameters (processorToTest)),
+          describeSetting (std::move (describe))
     {
     }
 
     /** The layouts to sweep: a format whose ports are fixed runs stereo only. */
-    std::vector<int> channelCounts() const { return layoutsNegotiated ? std::vector<int> { 2, 1 } : std::vector<int> { 2 }; }
+    std::vector<int> channelCounts() const
+    {
+        return layoutsNegotiated ? std::vector<int> { 2, 1 } : std::vector<int> { 2 };
+    }
 
     /** Every rate, layout and block size; stops at the first step that fails. */
     void runAll()
@@ -219,7 +226,7 @@ private:
         preparedSize = blockSize;
         channels = numChannels;
         where = label + ", " + juce::String (rate) + " Hz, blocks of " + juce::String (blockSize) + ", "
-              + (channels == 1 ? "mono" : "stereo");
+                + (channels == 1 ? "mono" : "stereo");
 
         processor.setRateAndBufferSizeDetails (rate, blockSize);
         processor.prepareToPlay (rate, blockSize);
@@ -243,7 +250,8 @@ private:
 
     void runFixed (Signal signal, std::int64_t total, const char* what)
     {
-        run (signal, total, [this] { return preparedSize; }, what);
+        run (
+            signal, total, [this] { return preparedSize; }, what);
     }
 
     /** One block, with the calling thread's allocations, frees, locks and waits counted while it runs. */
