@@ -239,7 +239,7 @@ void RVEQDisplay::measureSpectrum()
     window.multiplyWithWindowingTable (fftData.data(), (size_t) size);
     fft.performFrequencyOnlyForwardTransform (fftData.data());
 
-    const auto sampleRate = (float) DisplayGeometry::displaySampleRate (processor.getSampleRate());
+    const auto sampleRate = (float) DisplayGeometry::displaySampleRate (processor.getPreparedSampleRate());
     const auto nyquist = sampleRate * 0.5f;
     std::array<float, points> raw {};
 
@@ -393,7 +393,7 @@ std::array<juce::Point<float>, DisplayGeometry::analyserPoints> RVEQDisplay::spe
 
 std::array<juce::Point<float>, DisplayGeometry::curvePoints> RVEQDisplay::responsePoints() const
 {
-    const auto sampleRate = DisplayGeometry::displaySampleRate (processor.getSampleRate());
+    const auto sampleRate = DisplayGeometry::displaySampleRate (processor.getPreparedSampleRate());
     const auto levels = ResponseCurve::levels (processor.getParameterTree(), sampleRate);
 
     std::array<juce::Point<float>, DisplayGeometry::curvePoints> points;

@@ -25,7 +25,9 @@
 #include <cstdint>
 #include <utility>
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// GCC's vector extensions: clang also defines __GNUC__ but has neither
+// __builtin_shuffle nor all of their semantics, so it takes the plain path.
+#if defined(__GNUC__) && ! defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
 #define RVEQ_VECTOR_CHAIN 1
 #define RVEQ_ALWAYS_INLINE inline __attribute__ ((always_inline))
 #define RVEQ_LAMBDA_INLINE __attribute__ ((always_inline))

@@ -4,6 +4,7 @@
 #include "EditorPainting.h"
 #include "look/Fonts.h"
 #include "look/RVEQPalette.h"
+#include "processor/NumberText.h"
 #include "processor/Parameters.h"
 
 #include <cmath>
@@ -20,7 +21,9 @@ const juce::Identifier bandActive ("bandActive");
 void keepTypedValuesFinite (juce::Slider& slider)
 {
     auto parse = std::move (slider.valueFromTextFunction);
-    slider.valueFromTextFunction = [&slider, parse] (const juce::String& text) {
+    slider.valueFromTextFunction = [&slider, parse] (const juce::String& typed) {
+        const auto text = NumberText::withReadableExponent (typed);
+
         if (! std::isfinite (text.getDoubleValue()))
             return slider.getValue();
 
@@ -32,7 +35,7 @@ void keepTypedValuesFinite (juce::Slider& slider)
 
 RVEQAudioProcessorEditor::RVEQAudioProcessorEditor (RVEQAudioProcessor& p)
     : AudioProcessorEditor (p),
-      processor (p),
+      audioProcessor (p),
       sizeStore (p, "RV-EQ"),
       display (p)
 {
@@ -140,7 +143,7 @@ void RVEQAudioProcessorEditor::setupSlider (juce::Slider& slider, const char* pa
     slider.sendLookAndFeelChange();
 
     sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-        processor.getParameterTree(), id, slider));
+        audioProcessor.getParameterTree(), id, slider));
     keepTypedValuesFinite (slider);
 }
 
@@ -152,12 +155,12 @@ void RVEQAudioProcessorEditor::setupButton (juce::ToggleButton& button, const ch
     addAndMakeVisible (button);
 
     buttonAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        processor.getParameterTree(), parameterId, button));
+        audioProcessor.getParameterTree(), parameterId, button));
 }
 
 void RVEQAudioProcessorEditor::setPlainValueWithGesture (const char* parameterId, float value)
 {
-    auto* parameter = processor.getParameterTree().getParameter (parameterId);
+    auto* parameter = audioProcessor.getParameterTree().getParameter (parameterId);
     if (parameter == nullptr)
         return;
 
@@ -181,7 +184,7 @@ void RVEQAudioProcessorEditor::resetFiltersAndBands()
 {
     for (const auto* id : resetParameterIds)
     {
-        if (auto* parameter = processor.getParameterTree().getParameter (id))
+        if (auto* parameter = audioProcessor.getParameterTree().getParameter (id))
         {
             parameter->beginChangeGesture();
             parameter->setValueNotifyingHost (parameter->getDefaultValue());
@@ -195,8 +198,8 @@ void RVEQAudioProcessorEditor::timerCallback()
 {
     for (size_t c = 0; c < displayInputDb.size(); ++c)
     {
-        displayInputDb[c] = std::max (displayInputDb[c] - 1.2f, processor.getInputLevelDb ((int) c));
-        displayOutputDb[c] = std::max (displayOutputDb[c] - 1.2f, processor.getOutputLevelDb ((int) c));
+        displayInputDb[c] = std::max (displayInputDb[c] - 1.2f, audioProcessor.getInputLevelDb ((int) c));
+        displayOutputDb[c] = std::max (displayOutputDb[c] - 1.2f, audioProcessor.getOutputLevelDb ((int) c));
     }
 
     // Only the band's own switch counts, not "eqOn" or the bypass.
@@ -442,7 +445,7 @@ void RVEQAudioProcessorEditor::drawColumnCards (juce::Graphics& g, const juce::A
 void RVEQAudioProcessorEditor::drawMeters (juce::Graphics& g) const
 {
     const auto colour = RVEQPalette::accent;
-    const auto mono = processor.getTotalNumInputChannels() == 1;
+    const auto mono = audioProcessor.getTotalNumInputChannels() == 1;
 
     if (mono)
     {

@@ -86,7 +86,7 @@ private:
                           const std::vector<juce::Colour>& rows) const;
     void drawMeters (juce::Graphics& g) const;
 
-    RVEQAudioProcessor& processor;
+    RVEQAudioProcessor& audioProcessor; // not "processor", which names the base class's own member
     EditorSizeStore sizeStore;
     RVEQLookAndFeel lookAndFeel;
 

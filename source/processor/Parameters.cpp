@@ -1,5 +1,16 @@
 #include "Parameters.h"
 
+#include "NumberText.h"
+
+namespace
+{
+/** A host's or a user's text for a value, read as the framework does, past its exponent overflow. */
+float valueFromText (const juce::String& text)
+{
+    return NumberText::withReadableExponent (text).getFloatValue();
+}
+} // namespace
+
 std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterDefinition& definition)
 {
     const juce::ParameterID id { definition.id, 1 };
@@ -12,7 +23,10 @@ std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterDefi
         case ParameterKind::meter:
             return std::make_unique<juce::AudioParameterFloat> (
                 id, definition.name, juce::NormalisableRange<float> (0.0f, definition.maximum, 0.0f, 1.0f), 0.0f,
-                juce::AudioParameterFloatAttributes().withAutomatable (false).withCategory (definition.category));
+                juce::AudioParameterFloatAttributes()
+                    .withAutomatable (false)
+                    .withCategory (definition.category)
+                    .withValueFromStringFunction (valueFromText));
 
         case ParameterKind::continuous:
             break;
@@ -22,5 +36,6 @@ std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterDefi
         id, definition.name,
         juce::NormalisableRange<float> (definition.minimum, definition.maximum, definition.step, definition.skew,
                                         false),
-        definition.defaultValue, juce::AudioParameterFloatAttributes().withLabel (definition.label));
+        definition.defaultValue,
+        juce::AudioParameterFloatAttributes().withLabel (definition.label).withValueFromStringFunction (valueFromText));
 }

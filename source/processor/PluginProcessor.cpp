@@ -2,6 +2,7 @@
 
 #include "FilterDesign.h"
 #include "Parameters.h"
+#include "StateDocument.h"
 #include "editor/RVEQAudioProcessorEditor.h"
 
 #include <cmath>
@@ -99,6 +100,7 @@ void RVEQAudioProcessor::parameterChanged (const juce::String&, float)
 void RVEQAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     preparedSampleRate = sampleRate;
+    publishedSampleRate.store (sampleRate, std::memory_order_relaxed);
     settingsDirty = true;
     engine.reset();
 }
@@ -354,7 +356,7 @@ void RVEQAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void RVEQAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = StateDocument::fromBlob (data, sizeInBytes);
 
     // The live tree is only touched under the lock, so the type to accept is the constant.
     if (xml == nullptr || ! xml->hasTagName (stateType))

@@ -52,6 +52,10 @@ public:
     /** The parameter tree; the editor and the display read and write parameters through it. */
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
 
+    /** The sample rate of the last prepareToPlay (0 before the first), for the message thread.
+        The framework's getSampleRate is a plain member that a host may set from its audio thread. */
+    double getPreparedSampleRate() const noexcept { return publishedSampleRate.load (std::memory_order_relaxed); }
+
     /** Calls function with the live state tree while holding the lock that saving and restoring
         the state also take, so the tree is neither replaced nor copied while it runs. For the
         message thread and the host's threads, never the audio thread; function must not wait
@@ -146,6 +150,9 @@ private:
 
     // Written by prepareToPlay, read by buildSnapshot: both on the audio side, never concurrently.
     double preparedSampleRate = 44100.0;
+
+    // The same rate for the display: written by prepareToPlay, read on the message thread.
+    std::atomic<double> publishedSampleRate { 0.0 };
 
     // The last finite value buildSnapshot saw for each control, in table order. Audio thread only.
     std::array<float, ParameterTable::numControls> lastUsableValues {};

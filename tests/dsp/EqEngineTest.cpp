@@ -489,7 +489,8 @@ TEST (EqEngine, MatchesTheReferenceBitForBit)
             const auto fromEngine = runInPlace (engine, input);
             const auto fromReference = runInPlace (reference, input);
 
-            for (int c = 0; c < channels; ++c)
+            // An empty block's channels have no storage, and memcmp must not see a null pointer.
+            for (int c = 0; c < channels && samples > 0; ++c)
                 ASSERT_EQ (std::memcmp (fromEngine.data[(size_t) c].data(), fromReference.data[(size_t) c].data(),
                                         sizeof (float) * (size_t) samples),
                            0)

@@ -213,7 +213,8 @@ TEST_F (EditorTest, TypedValuesThatAreNotNumbersChangeNothing)
     setPlainValue (processor, Id::highPass, 100.0f);
     setPlainValue (processor, Id::inputGain, 3.0f);
 
-    for (const auto* text : { "nan", "NaN", "nan Hz", "inf", "-inf" })
+    // The last means infinity too, though the framework's parser once read it as 10.
+    for (const auto* text : { "nan", "NaN", "nan Hz", "inf", "-inf", "1e4294967297" })
     {
         SCOPED_TRACE (text);
         HostRecorder host (processor);

@@ -1,5 +1,4 @@
-#include "BuiltPlugin.h"
-#include "processor/Parameters.h"
+#include "HostingHelpers.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -8,48 +7,10 @@
 #include <cmath>
 #include <map>
 
+using namespace hosting;
+
 namespace
 {
-using built_plugin::findFormat;
-using built_plugin::knownLv2Plugins;
-using built_plugin::lv2Uri;
-
-std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (const juce::String& formatName, double sampleRate = 48000.0,
-                                                            int blockSize = 512)
-{
-    return built_plugin::load (formatName, sampleRate, blockSize);
-}
-
-/** How the format identifies one of our parameters to the host. */
-juce::String hostedIdFor (const juce::String& formatName, const juce::String& id)
-{
-    if (formatName == "VST3")
-        return juce::String (id.hashCode() & 0x7fffffff);
-
-    return "des:" + lv2Uri + ":" + id;
-}
-
-/** A plain value as the format's host normalises it: VST3 carries the skew, LV2 plain ranges mapped linearly. */
-float hostNormalised (const juce::String& formatName, const ParameterDefinition& definition, float plain)
-{
-    if (formatName == "VST3")
-        return juce::NormalisableRange<float> (definition.minimum, definition.maximum, definition.step, definition.skew)
-            .convertTo0to1 (plain);
-
-    return (plain - definition.minimum) / (definition.maximum - definition.minimum);
-}
-
-std::map<juce::String, juce::HostedAudioProcessorParameter*> hostedParametersById (juce::AudioPluginInstance& instance)
-{
-    std::map<juce::String, juce::HostedAudioProcessorParameter*> result;
-
-    for (int i = 0; i < instance.getParameters().size(); ++i)
-        if (auto* parameter = instance.getHostedParameter (i))
-            result[parameter->getParameterID()] = parameter;
-
-    return result;
-}
-
 void processBlock (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer)
 {
     juce::MidiBuffer midi;

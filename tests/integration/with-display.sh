@@ -15,17 +15,27 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number itself and writes it once it accepts connections. It must
-# not reset when its last client leaves, or the atoms interned below would go with it.
-Xvfb -displayfd 3 -screen 0 2600x1300x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
+# A free display number from 100 on, never the low ones: with DISPLAY unset the framework
+# connects to ":0", so a server there would be joined, and then lost, by tests that run
+# without a display. Xvfb writes the number once it accepts connections, and exits if another
+# server has the number; two runs that race for one number thus never share it. It must not
+# reset when its last client leaves, or the atoms interned below would go with it.
+for number in $(seq 100 399); do
+    [ -e "/tmp/.X$number-lock" ] && continue
+    Xvfb ":$number" -displayfd 3 -screen 0 2600x1300x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
+    xvfb_pid=$!
 
-for _ in $(seq 100); do
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+
     [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || { echo "with-display.sh: Xvfb did not start" >&2; exit 1; }
-    sleep 0.1
+    kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
 done
-[ -s "$work/display" ] || { echo "with-display.sh: Xvfb gave no display" >&2; exit 1; }
+[ -s "$work/display" ] || { echo "with-display.sh: Xvfb did not start" >&2; exit 1; }
 
 export DISPLAY=":$(head -n 1 "$work/display")"
 

@@ -159,6 +159,19 @@ TEST (ParameterSet, LookupIsCaseSensitive)
     EXPECT_EQ (tree.getRawParameterValue ("INPUTGAIN"), nullptr);
 }
 
+TEST (ParameterSet, HostTextWithAHugeExponentReadsAsTheRangeEnd)
+{
+    // A host's text for a value goes through the framework's number parser, which read the
+    // first of these as 10 dB: its exponent overflowed.
+    RVEQAudioProcessor processor;
+    auto* gain = processor.getParameterTree().getParameter (ParameterIds::mid1Gain);
+
+    EXPECT_EQ (gain->getValueForText ("1e4294967297"), 1.0f);
+    EXPECT_EQ (gain->getValueForText ("-1e4294967297"), 0.0f);
+    EXPECT_FLOAT_EQ (gain->convertFrom0to1 (gain->getValueForText ("5e-4294967297")), 0.0f);
+    EXPECT_FLOAT_EQ (gain->convertFrom0to1 (gain->getValueForText ("6.5")), 6.5f);
+}
+
 TEST (ParameterSet, EveryControlChangeMarksTheSettingsDirty)
 {
     RVEQAudioProcessor processor;

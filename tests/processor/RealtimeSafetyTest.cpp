@@ -50,7 +50,7 @@ TEST (RealtimeSafety, GuardSeesWhatItShould)
     }
 
     EXPECT_EQ (counts.allocations, 3);
-    EXPECT_EQ (counts.frees, 1);
+    EXPECT_EQ (counts.frees, RealtimeGuard::reallocCountsAsFree() ? 2 : 1);
     EXPECT_EQ (counts.locks, 1);
 }
 

@@ -89,6 +89,19 @@ TEST (State, UnusableBlobsChangeNothing)
     auto wrongMagic = validBlob;
     static_cast<char*> (wrongMagic.getData())[0] = 'X';
 
+    // A lead byte that promises more bytes than the text has once sent the
+    // framework's parser past the end of the text.
+    const auto withStrayByte = document (param ("mid1Gain", "6") + "#");
+    auto notUtf8 = makeBlob (withStrayByte);
+    static_cast<char*> (notUtf8.getData())[8 + withStrayByte.indexOfChar ('#')] = (char) 0xff;
+
+    // An overlong form of "r", which the framework's strings kept only the first byte of, so
+    // that the next save was not UTF-8.
+    const auto withOverlongForm = document (param ("mid1Gain", "6") + "<PA##/>");
+    auto overlong = makeBlob (withOverlongForm);
+    static_cast<char*> (overlong.getData())[8 + withOverlongForm.indexOf ("##")] = (char) 0xc1;
+    static_cast<char*> (overlong.getData())[9 + withOverlongForm.indexOf ("##")] = (char) 0xb2;
+
     const Case cases[] = {
         { "empty", {} },
         { "shorter than the header", juce::MemoryBlock (validBlob.getData(), 5) },
@@ -100,6 +113,13 @@ TEST (State, UnusableBlobsChangeNothing)
         { "document cut short by the data", juce::MemoryBlock (validBlob.getData(), validBlob.getSize() - 20) },
         { "document cut short by the length field", makeBlob (valid, valid.getNumBytesAsUTF8() - 12) },
         { "another plug-in's root", makeBlob (document (param ("mid1Gain", "6"), "OtherState")) },
+        { "text that is not UTF-8", notUtf8 },
+        { "an overlong UTF-8 form", overlong },
+        // Restored, the first value counted while the next save kept the last.
+        { "an attribute given twice", makeBlob (document ("<PARAM id=\"mid1Gain\" value=\"6\" value=\"-3\"/>")) },
+        // The framework's parser never returned from this one.
+        { "an instruction inside the root, then text",
+          makeBlob (document (param ("mid1Gain", "6") + "<?note?> text")) },
     };
 
     juce::Random random (3);
@@ -146,10 +166,12 @@ TEST (State, PartialAndUnusualDocuments)
 
     // Root tag compared without regard to case; unnamed parameters keep their values;
     // out-of-range values end at the range; a missing value means the default.
-    restoreState (processor,
-                  makeBlob (document (param ("mid1Gain", "6.5") + param ("highFreq", "90000") + param ("lowPass", "-3")
-                                          + "<PARAM id=\"mid2Q\"/>" + param ("notAParameter", "42"),
-                                      "rveqstate")));
+    // An instruction and a comment before the root, and a comment inside it, are read past.
+    const auto text = document (param ("mid1Gain", "6.5") + param ("highFreq", "90000") + "<!-- by hand -->"
+                                    + param ("lowPass", "-3") + "<PARAM id=\"mid2Q\"/>" + param ("notAParameter", "42"),
+                                "rveqstate")
+                          .replace ("<rveqstate>", "<?edited by hand?><!-- a note --><rveqstate>");
+    restoreState (processor, makeBlob (text));
 
     EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::mid1Gain), 6.5f);
     EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::highFreq), 22000.0f);
@@ -193,6 +215,20 @@ TEST (State, NotANumberRestoresAsTheDefault)
     EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::lowGain), 3.0f);
     EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::mid1Q), 2.0f); // defaults that are not 0
     EXPECT_EQ (plainValue (processor, ParameterIds::lowPass), 22000.0f);
+}
+
+TEST (State, ExponentsTooLongForTheFrameworksParserMeanWhatTheySay)
+{
+    // The framework's number parser overflowed on these: it read the first as 10 dB.
+    RVEQAudioProcessor processor;
+    restoreState (processor, makeBlob (document (param ("mid1Gain", "1e4294967297") + param ("lowGain", "-1e4294967297")
+                                                 + param ("mid2Gain", "5e-4294967297")
+                                                 + param ("highGain", "0.25e+000000000001"))));
+
+    EXPECT_EQ (plainValue (processor, ParameterIds::mid1Gain), 15.0f);
+    EXPECT_EQ (plainValue (processor, ParameterIds::lowGain), -15.0f);
+    EXPECT_EQ (plainValue (processor, ParameterIds::mid2Gain), 0.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::highGain), 2.5f); // leading zeros do not count
 }
 
 TEST (State, EditorSizeTravelsWithTheState)

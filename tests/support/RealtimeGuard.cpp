@@ -46,6 +46,39 @@ RealtimeGuard::Counts RealtimeGuard::counts() const
              counted.waits - start.waits };
 }
 
+#if RVEQ_SANITIZER_BUILD
+// A sanitizer brings its own allocator and intercepts malloc and operator new
+// itself, so replacing malloc here would hand its blocks to glibc. It calls these
+// hooks for every allocation and release instead. Its realloc is a new block and
+// the release of the old one, so a realloc counts as a free too.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                          void (*) (const volatile void*));
+
+namespace
+{
+void allocationHook (const volatile void*, std::size_t) noexcept
+{
+    countAllocation();
+}
+
+void freeHook (const volatile void* pointer) noexcept
+{
+    countFree (const_cast<void*> (pointer));
+}
+
+const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (allocationHook, freeHook);
+} // namespace
+
+bool RealtimeGuard::reallocCountsAsFree() noexcept
+{
+    return hooksInstalled != 0;
+}
+#else
+bool RealtimeGuard::reallocCountsAsFree() noexcept
+{
+    return false;
+}
+
 // Every allocation in the binary ends in these: operator new, the framework's
 // heap blocks and containers, and C code alike. The real allocator is glibc's.
 extern "C"
@@ -99,6 +132,7 @@ extern "C"
         __libc_free (pointer);
     }
 }
+#endif
 
 // The framework's locks and waits all end in these.
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)

@@ -4,7 +4,8 @@
 
 /** Counts heap allocations, frees, mutex locks and condition waits made by the
     calling thread while a guard is alive. The test binary replaces malloc and
-    free (and so operator new and delete) and wraps the pthread calls to do the counting. */
+    free (and so operator new and delete), or under a sanitizer installs its
+    allocator hooks, and wraps the pthread calls to do the counting. */
 class RealtimeGuard
 {
 public:
@@ -21,6 +22,9 @@ public:
 
     /** What this thread did since the guard was created. */
     Counts counts() const;
+
+    /** True where a realloc is counted as an allocation and a free (under a sanitizer). */
+    static bool reallocCountsAsFree() noexcept;
 
 private:
     Counts start;

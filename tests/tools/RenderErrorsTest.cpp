@@ -99,6 +99,13 @@ const Case cases[] {
           return inOut (f, { "--state", f.scratch.file ("junk.state").getFullPathName() });
       },
       "holds neither RV-EQ's saved state nor its XML" },
+    { "state file the framework's parser would never finish",
+      [] (Folder& f) {
+          writeStereoInput (f);
+          f.scratch.file ("stuck.xml").replaceWithText ("<RVEQState><?note?> text</RVEQState>");
+          return inOut (f, { "--state", f.scratch.file ("stuck.xml").getFullPathName() });
+      },
+      "holds neither RV-EQ's saved state nor its XML" },
     { "state of another plug-in, XML",
       [] (Folder& f) {
           writeStereoInput (f);

@@ -26,6 +26,9 @@ void writeLongFile (const juce::File& file, double seconds)
 
 TEST (RenderStreaming, PeakMemoryDoesNotGrowWithTheFileLength)
 {
+#if RVEQ_SANITIZER_BUILD
+    GTEST_SKIP() << "a sanitizer's allocator holds freed memory back, so resident memory measures it, not the render";
+#endif
     ScratchFolder scratch;
     long peakKb[2] {};
     const double seconds[2] { 2.0, 240.0 };

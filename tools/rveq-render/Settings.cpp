@@ -3,6 +3,7 @@
 #include "OutputFile.h"
 
 #include "processor/Parameters.h"
+#include "processor/StateDocument.h"
 
 #include <algorithm>
 #include <cmath>
@@ -156,9 +157,9 @@ juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& blob)
             blobStart = i;
 
     if (blobStart >= 0)
-        xml = juce::AudioProcessor::getXmlFromBinary (bytes + blobStart, size - blobStart);
+        xml = StateDocument::fromBlob (bytes + blobStart, size - blobStart);
     else
-        xml = juce::parseXML (contents.toString());
+        xml = StateDocument::fromText (contents.toString());
 
     if (xml == nullptr)
         return juce::Result::fail ("state file " + name
@@ -181,7 +182,7 @@ juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& blob)
 void applyState (RVEQAudioProcessor& processor, const juce::MemoryBlock& blob, const juce::String& source,
                  juce::StringArray& warnings)
 {
-    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize()))
+    if (const auto xml = StateDocument::fromBlob (blob.getData(), (int) blob.getSize()))
         checkStateDocument (*xml, source, warnings);
 
     restore (processor, blob);

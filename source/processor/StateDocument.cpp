@@ -1,0 +1,156 @@
+#include "StateDocument.h"
+
+#include "NumberText.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+/** In element content, the framework's parser skips a processing instruction while it looks for
+    the next child; finding text instead, it steps back to before the instruction to read the
+    text, meets the instruction again and stops, and so goes round forever. Instructions before
+    the first element are read as they should be. */
+bool hasInstructionInsideAnElement (const char* text, int maxBytes)
+{
+    auto insideAnElement = false;
+
+    for (int i = 0; i + 1 < maxBytes && text[i] != 0; ++i)
+    {
+        if (text[i] != '<')
+            continue;
+
+        if (text[i + 1] == '?')
+        {
+            if (insideAnElement)
+                return true;
+        }
+        else if (text[i + 1] != '!')
+        {
+            insideAnElement = true;
+        }
+    }
+
+    return false;
+}
+
+/** UTF-8 as defined (RFC 3629), up to maxBytes or a zero byte. The framework's own check lets
+    through overlong forms, such as C1 B2 for "r", and its strings then keep only part of them:
+    a name read that way would be saved as text that is not UTF-8. */
+bool isUtf8 (const char* text, int maxBytes)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+
+    for (int i = 0; i < maxBytes && bytes[i] != 0;)
+    {
+        const auto lead = bytes[i];
+        int length = 1;
+        unsigned char low = 0x80, high = 0xbf; // the range of the byte after the lead
+
+        if (lead < 0x80)
+            length = 1;
+        else if (lead >= 0xc2 && lead <= 0xdf)
+            length = 2;
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            length = 3;
+            low = lead == 0xe0 ? 0xa0 : 0x80;  // not overlong
+            high = lead == 0xed ? 0x9f : 0xbf; // no surrogates
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            length = 4;
+            low = lead == 0xf0 ? 0x90 : 0x80;  // not overlong
+            high = lead == 0xf4 ? 0x8f : 0xbf; // not past U+10FFFF
+        }
+        else
+            return false;
+
+        if (i + length > maxBytes)
+            return false;
+
+        for (int k = 1; k < length; ++k)
+        {
+            const auto byte = bytes[i + k];
+            if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xbf))
+                return false;
+        }
+
+        i += length;
+    }
+
+    return true;
+}
+
+/** Whether the parser can be given these bytes (up to maxBytes or a zero byte). Only ASCII bytes
+    are looked for, which never occur inside a UTF-8 sequence. */
+bool isSafeToParse (const char* text, int maxBytes)
+{
+    return isUtf8 (text, maxBytes) && ! hasInstructionInsideAnElement (text, maxBytes);
+}
+
+/** With a name twice, a restore takes the first value while the next save keeps the last, so
+    the session would change at its next reload. */
+bool repeatsAnAttribute (const juce::XmlElement& element)
+{
+    for (int i = 1; i < element.getNumAttributes(); ++i)
+        for (int j = 0; j < i; ++j)
+            if (element.getAttributeName (i) == element.getAttributeName (j))
+                return true;
+
+    for (const auto* child : element.getChildIterator())
+        if (repeatsAnAttribute (*child))
+            return true;
+
+    return false;
+}
+
+/** Attribute values are read as numbers by the framework's number parser later on. */
+void makeNumbersReadable (juce::XmlElement& element)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        const auto& value = element.getAttributeValue (i);
+        if (auto readable = NumberText::withReadableExponent (value); readable != value)
+            element.setAttribute (element.getAttributeName (i), readable);
+    }
+
+    for (auto* child : element.getChildIterator())
+        makeNumbersReadable (*child);
+}
+
+std::unique_ptr<juce::XmlElement> checked (std::unique_ptr<juce::XmlElement> xml)
+{
+    if (xml == nullptr || repeatsAnAttribute (*xml))
+        return nullptr;
+
+    makeNumbersReadable (*xml);
+    return xml;
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> StateDocument::fromBlob (const void* data, int sizeInBytes)
+{
+    if (data == nullptr)
+        return nullptr;
+
+    // The framework's form: a magic number, the text's length, the text. Shorter blobs the
+    // framework refuses itself; the check covers the bytes it would decode.
+    if (sizeInBytes > 8)
+    {
+        const auto* bytes = static_cast<const char*> (data);
+        const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+        if (length > 0 && ! isSafeToParse (bytes + 8, std::min (length, sizeInBytes - 8)))
+            return nullptr;
+    }
+
+    return checked (juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes));
+}
+
+std::unique_ptr<juce::XmlElement> StateDocument::fromText (const juce::String& text)
+{
+    if (! isSafeToParse (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()))
+        return nullptr;
+
+    return checked (juce::parseXML (text));
+}

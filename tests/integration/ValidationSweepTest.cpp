@@ -1,0 +1,279 @@
+#include "HostingHelpers.h"
+
+#include "support/ValidationSweep.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+// A validator's sweep (tests/support/ValidationSweep.h) over the built VST3
+// and LV2 bundles through the framework's hosting classes, and the editor
+// opened, resized and closed in a real window while blocks run.
+using namespace hosting;
+using namespace validation;
+
+namespace
+{
+class ValidationSweep : public ::testing::TestWithParam<const char*>
+{
+protected:
+    juce::String formatName { GetParam() };
+};
+
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+/** Points HOME at a fresh empty folder while it lives, so that the plug-in's settings file,
+    where its window size is remembered, starts empty and never is the user's. */
+class ScopedEmptyHome
+{
+public:
+    ScopedEmptyHome()
+    {
+        if (const auto* home = std::getenv ("HOME"))
+            previous = home;
+
+        folder.createDirectory();
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedEmptyHome()
+    {
+        setenv ("HOME", previous.c_str(), 1);
+        folder.deleteRecursively();
+    }
+
+private:
+    std::string previous;
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getNonexistentChildFile ("rveq-validation-home", "", false);
+};
+
+/** The pixels of a screen area as the X server shows them, empty if they cannot be read. */
+std::vector<unsigned long> grabScreen (juce::Rectangle<int> area)
+{
+    std::vector<unsigned long> pixels;
+    auto* connection = XOpenDisplay (nullptr);
+    if (connection == nullptr)
+        return pixels;
+
+    if (auto* image = XGetImage (connection, DefaultRootWindow (connection), area.getX(), area.getY(),
+                                 (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap))
+    {
+        pixels.reserve ((size_t) area.getWidth() * (size_t) area.getHeight());
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                pixels.push_back (XGetPixel (image, x, y));
+
+        XDestroyImage (image);
+    }
+
+    XCloseDisplay (connection);
+    return pixels;
+}
+
+/** Whether something has been drawn: a good part of the pixels differ from the first. */
+bool isPainted (const std::vector<unsigned long>& pixels)
+{
+    return ! pixels.empty() && (size_t) std::count_if (pixels.begin(), pixels.end(), [&] (auto p) {
+                                   return p != pixels[0];
+                               }) > pixels.size() / 10;
+}
+
+/** Runs the message loop until the condition holds, for at most ten seconds; whether it held. */
+bool pumpUntil (const std::function<bool()>& condition)
+{
+    for (int waited = 0; waited < 10000; waited += 100)
+    {
+        if (condition())
+            return true;
+
+        pumpMessages (100);
+    }
+
+    return condition();
+}
+
+size_t differingPixels (const std::vector<unsigned long>& a, const std::vector<unsigned long>& b)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+        if (a[i] != b[i])
+            ++count;
+    return count;
+}
+
+/** What the format's wrapper and the test's host do in a block besides the processor's own work.
+    - JUCE 7.0.5's VST3 client wrapper copies each bus's channel mapping, a std::vector, in every
+      block (ClientBufferMapperData::setUpInputChannels in juce_VST3Common.h): one allocation and
+      one free per block. Its LV2 client resizes its audio buffer to each block keeping the
+      content, which reallocates whenever a block is longer than the one before
+      (LV2PluginInstance::run in juce_LV2_Client.cpp): one of each for such a block.
+    - The framework's hosts size their own buffers in the first block after a prepare.
+    - Both wrappers take the processor's callback lock around every block, uncontended.
+    - VST3 forbids a block longer than the prepared maximum, and JUCE 7.0.5's client wrapper
+      copies the input into scratch buffers of the prepared size without a check, so such a
+      block overruns them before the processor sees it. LV2 sets no such limit and gets one.
+    The processor itself allocates nothing: tests/processor/ValidationSweepTest.cpp runs the same
+    sweep on it with no allowance, oversized blocks included. */
+Allowance wrapperAllowance (const juce::String& formatName)
+{
+    if (formatName == "VST3")
+        return { 1, true, true, false };
+
+    return { 1, true, true, true };
+}
+
+/** An LV2 host formats values itself, from its own copy of each value; that copy is the host's
+    last raw value until the plug-in reports a change. So a control's setting is its value put on
+    the control's grid, as the plug-in holds it. */
+juce::String lv2Setting (juce::AudioProcessorParameter& parameter)
+{
+    for (const auto& definition : ParameterTable::entries)
+    {
+        if (parameter.getName (100) == definition.name && ! parameter.isBoolean())
+        {
+            const juce::NormalisableRange<float> grid (definition.minimum, definition.maximum, definition.step);
+            const auto plain = definition.minimum + parameter.getValue() * (definition.maximum - definition.minimum);
+            return juce::String (grid.snapToLegalValue (plain), 4);
+        }
+    }
+
+    return settingOf (parameter);
+}
+} // namespace
+
+TEST_P (ValidationSweep, RatesBlockSizesLayoutsAndParameters)
+{
+    const auto instance = loadBuiltPlugin (formatName);
+    ASSERT_NE (instance, nullptr);
+
+    // An LV2 host fixes the ports in the bundle's metadata: stereo only. VST3 negotiates both.
+    Sweep sweep (*instance, formatName, wrapperAllowance (formatName), formatName == "VST3",
+                 formatName == "LV2" ? lv2Setting : settingOf);
+    ASSERT_GE (sweep.parameters().size(), (size_t) ParameterTable::numControls);
+    sweep.runAll();
+}
+
+TEST_P (ValidationSweep, EditorOpensAndClosesWhileProcessing)
+{
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
+        << "no display: run this test through with-display.sh";
+    const ScopedEmptyHome home; // the editor's remembered size starts afresh
+    const auto instance = loadBuiltPlugin (formatName);
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance->hasEditor());
+    instance->prepareToPlay (48000.0, 256);
+
+    const auto automatable = automatableParameters (*instance);
+    std::atomic<bool> running { true }, loud { false }, nonFinite { false };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        juce::Random random (5);
+
+        while (running)
+        {
+            // Noise, so that the spectrum and the meters keep moving; or silence.
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (c, i, loud ? random.nextFloat() * 1.6f - 0.8f : 0.0f);
+
+            instance->processBlock (buffer, midi);
+            if (firstNonFinite (buffer).isNotEmpty())
+                nonFinite = true;
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    // The sizes each round opens at and is then given: the plug-in's own window opens at its
+    // design size, then at the size it was last given. The framework's LV2 wrapper writes
+    // ui:noUserResize into every bundle's UI metadata, and its LV2 host passes a host-side
+    // resize on to the plug-in only now and then, so there only the first opening is checked.
+    const juce::Rectangle<int> sizes[] = { { 1600, 760 }, { 2000, 950 }, { 1200, 570 }, { 1600, 760 } };
+    const auto resizesReachThePlugin = formatName == "VST3";
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        const auto blocksBefore = blocks.load();
+
+        // Automation from the second round on; the first watches the window alone.
+        std::unique_ptr<AutomationThread> automation;
+        if (round > 0)
+            automation = std::make_unique<AutomationThread> (automatable);
+
+        // What a host does to show the plug-in's window: the editor in a window of its own on the desktop.
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (instance->getActiveEditor(), editor.get());
+
+        juce::Component window;
+        window.setOpaque (true);
+        window.addAndMakeVisible (*editor);
+        window.setSize (std::max (editor->getWidth(), 1), std::max (editor->getHeight(), 1));
+        window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        window.setVisible (true);
+        pumpMessages (400);
+
+        if (round == 0 || resizesReachThePlugin)
+        {
+            EXPECT_EQ (editor->getLocalBounds(), sizes[round]) << "not the plug-in's own window at its remembered size";
+        }
+
+        if (round == 0)
+        {
+            // The window follows the audio: once it shows a still picture in silence, sound
+            // changes it, as the display's tick draws the analysed signal and the editor's tick
+            // the meters. Waited for rather than timed, as a loaded machine paints late.
+            const auto bounds = window.getScreenBounds();
+            std::vector<unsigned long> quiet;
+            loud = false;
+            const auto still = pumpUntil ([&] {
+                auto now = grabScreen (bounds);
+                const auto same = isPainted (now) && now == quiet;
+                quiet = std::move (now);
+                return same;
+            });
+            ASSERT_TRUE (still) << "the window never showed a still picture in silence";
+
+            loud = true;
+            EXPECT_TRUE (pumpUntil ([&] { return differingPixels (quiet, grabScreen (bounds)) > quiet.size() / 200; }))
+                << "the window looked the same in silence and with sound";
+        }
+
+        // The host resizes the window through the editor's size.
+        editor->setSize (sizes[round + 1].getWidth(), sizes[round + 1].getHeight());
+        window.setSize (editor->getWidth(), editor->getHeight());
+        pumpMessages (300);
+
+        window.removeChildComponent (editor.get());
+        editor.reset();
+        window.removeFromDesktop();
+        pumpMessages (100);
+
+        EXPECT_EQ (instance->getActiveEditor(), nullptr);
+        EXPECT_GT (blocks.load(), blocksBefore) << "blocks stopped while the editor was open";
+    }
+
+    running = false;
+    audio.join();
+    instance->releaseResources();
+    EXPECT_FALSE (nonFinite);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, ValidationSweep, ::testing::Values ("VST3", "LV2"));
