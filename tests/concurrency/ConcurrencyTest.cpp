@@ -69,7 +69,15 @@ private:
     {
         if (editor == nullptr)
         {
-            if (wrongEditor || (now() >= endTime && editorsOpened >= minimumRounds && enoughElsewhere()))
+            // Every kind of step must have had its rounds: a slow build (a sanitizer's, a busy
+            // machine) gets fewer steps into each 250 ms round, so it runs longer, up to a limit
+            // after which the expectations below report what was missing.
+            const auto everyStepDone = editorsOpened >= minimumRounds && editorsTicked >= minimumRounds
+                                       && spectraSeen >= minimumRounds && resizes >= minimumRounds
+                                       && paints >= minimumRounds && touches >= minimumRounds;
+            const auto givenUp = now() >= endTime + giveUpMilliseconds;
+
+            if (wrongEditor || (now() >= endTime && ((everyStepDone && enoughElsewhere()) || givenUp)))
             {
                 stopTimer();
                 juce::MessageManager::getInstance()->stopDispatchLoop();
@@ -202,6 +210,7 @@ private:
 
     // Long enough for several of the editor's and the display's 33 ms ticks.
     static constexpr double openMilliseconds = 250.0;
+    static constexpr double giveUpMilliseconds = 120000.0;
 
     RVEQAudioProcessor& processor;
     const double endTime;
