@@ -3,6 +3,7 @@
 // on another thread. Runs under a virtual display (see with-display.sh).
 
 #include "BuiltPlugin.h"
+#include "MessageLoop.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -13,14 +14,11 @@
 #include <atomic>
 #include <thread>
 
+using message_loop::drainPostedMessages;
+using message_loop::pump;
+
 namespace
 {
-/** Runs the host's message loop, which also drives the plug-in's timers and repaints. */
-void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 /** Bytes the process has allocated and not freed. */
 size_t bytesInUse()
 {
@@ -107,9 +105,12 @@ juce::Rectangle<int> openResizeAndClose (juce::AudioPluginInstance& instance, st
             pump (300);
         }
 
+        drainPostedMessages();
         window.clearContentComponent();
+        drainPostedMessages();
     }
 
+    drainPostedMessages();
     editor.reset();
     pump (100);
     return opened;

@@ -1,4 +1,5 @@
 #include "HostingHelpers.h"
+#include "MessageLoop.h"
 
 #include "support/ValidationSweep.h"
 
@@ -20,6 +21,8 @@
 // opened, resized and closed in a real window while blocks run.
 using namespace hosting;
 using namespace validation;
+using message_loop::drainPostedMessages;
+using message_loop::pump;
 
 namespace
 {
@@ -28,11 +31,6 @@ class ValidationSweep : public ::testing::TestWithParam<const char*>
 protected:
     juce::String formatName { GetParam() };
 };
-
-void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
 
 /** Points HOME at a fresh empty folder while it lives, so that the plug-in's settings file,
     where its window size is remembered, starts empty and never is the user's. */
@@ -99,7 +97,7 @@ bool pumpUntil (const std::function<bool()>& condition)
         if (condition())
             return true;
 
-        pumpMessages (100);
+        pump (100);
     }
 
     return condition();
@@ -228,7 +226,7 @@ TEST_P (ValidationSweep, EditorOpensAndClosesWhileProcessing)
         window.setSize (std::max (editor->getWidth(), 1), std::max (editor->getHeight(), 1));
         window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         window.setVisible (true);
-        pumpMessages (400);
+        pump (400);
 
         if (round == 0 || resizesReachThePlugin)
         {
@@ -259,12 +257,14 @@ TEST_P (ValidationSweep, EditorOpensAndClosesWhileProcessing)
         // The host resizes the window through the editor's size.
         editor->setSize (sizes[round + 1].getWidth(), sizes[round + 1].getHeight());
         window.setSize (editor->getWidth(), editor->getHeight());
-        pumpMessages (300);
+        pump (300);
 
+        drainPostedMessages();
         window.removeChildComponent (editor.get());
+        drainPostedMessages();
         editor.reset();
         window.removeFromDesktop();
-        pumpMessages (100);
+        pump (100);
 
         EXPECT_EQ (instance->getActiveEditor(), nullptr);
         EXPECT_GT (blocks.load(), blocksBefore) << "blocks stopped while the editor was open";
