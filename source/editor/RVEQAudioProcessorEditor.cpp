@@ -7,6 +7,7 @@
 #include "processor/NumberText.h"
 #include "processor/Parameters.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -286,6 +287,33 @@ void RVEQAudioProcessorEditor::paint (juce::Graphics& g)
     g.addTransform (toWindow);
     drawHeader (g);
     drawMeters (g);
+}
+
+bool RVEQAudioProcessorEditor::rowsBeneath (const juce::Component& child, int firstRow, int endRow,
+                                            juce::Colour* colours) const
+{
+    // The band value boxes lie on the column cards, clear of their corners, titles and strips,
+    // and nothing else is painted beneath them.
+    auto isChild = [&child] (const auto& sliders) {
+        return std::any_of (sliders.begin(), sliders.end(), [&child] (const auto& s) { return &s == &child; });
+    };
+
+    if (! (isChild (bandGainSliders) || isChild (bandFreqSliders) || isChild (bandQSliders)))
+        return false;
+
+    // As drawColumnCards lays them: the card over the panel's body over the background's rows.
+    const auto toWindow =
+        juce::AffineTransform::scale (EditorLayout::scaleX (getWidth()), EditorLayout::scaleY (getHeight()));
+    const auto panel = EditorPainting::panelBody (panels()[2].area.transformedBy (toWindow));
+    const auto card = RowFill::Layer::flat (EditorPainting::cardColour);
+
+    for (auto row = firstRow; row < endRow; ++row)
+    {
+        const auto y = juce::jlimit (0, getHeight() - 1, child.getY() + row);
+        colours[row - firstRow] = card.over (panel.over (EditorPainting::backgroundRow (y, getHeight()), y), y);
+    }
+
+    return true;
 }
 
 std::array<RVEQAudioProcessorEditor::Panel, 4> RVEQAudioProcessorEditor::panels() const

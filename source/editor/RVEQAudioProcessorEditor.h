@@ -3,6 +3,7 @@
 #include "EditorSizeStore.h"
 #include "display/RVEQDisplay.h"
 #include "look/RVEQLookAndFeel.h"
+#include "look/RowFill.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,7 +16,9 @@
     switches bound to the parameters, the input and output meters, and the panels they sit on.
     One design of 1600 x 760 reference units scales with the window between half and one and a
     half times that size; the size is remembered in the session and in the user's settings file. */
-class RVEQAudioProcessorEditor final : public juce::AudioProcessorEditor, public juce::Timer
+class RVEQAudioProcessorEditor final : public juce::AudioProcessorEditor,
+                                        public juce::Timer,
+                                        public RowFill::Backdrop
 {
 public:
     /** Builds the window at its remembered size and starts the 33 ms tick. */
@@ -28,6 +31,10 @@ public:
     void mouseDoubleClick (const juce::MouseEvent& e) override;
 
     void paint (juce::Graphics& g) override;
+
+    /** The colours beneath the band value boxes: their column card over the panel and the
+        background. False for every other child. */
+    bool rowsBeneath (const juce::Component& child, int firstRow, int endRow, juce::Colour* colours) const override;
 
     /** Places the children for the current size and stores the size. */
     void resized() override;

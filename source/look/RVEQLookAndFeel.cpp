@@ -2,8 +2,10 @@
 
 #include "Fonts.h"
 #include "RVEQPalette.h"
+#include "RowFill.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -97,8 +99,26 @@ void RVEQLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wid
     const auto fill = slider.findColour (juce::Slider::rotarySliderFillColourId, true);
     const auto active = (bool) slider.getProperties().getWithDefault ("bandActive", false);
 
-    g.setColour (RVEQPalette::background.withAlpha (0.72f));
-    g.fillRect (box);
+    // Over a window that knows the colours beneath, the translucent face is filled as opaque
+    // rows: the same pixels, without blending each one.
+    const auto face = RVEQPalette::background.withAlpha (0.72f);
+    const auto firstRow = (int) box.getY();
+    const auto endRow = (int) box.getBottom();
+    std::vector<juce::Colour> beneath ((size_t) std::max (endRow - firstRow, 0));
+    auto* backdrop = slider.findParentComponentOfClass<RowFill::Backdrop>();
+
+    if (backdrop != nullptr && ! beneath.empty() && RowFill::rowsAreWholeDevicePixels (g)
+        && backdrop->rowsBeneath (slider, firstRow, endRow, beneath.data()))
+    {
+        RowFill::fillRows (g, firstRow, endRow, box.getX(), box.getRight(), [&] (int row) {
+            return RowFill::blendedOver (beneath[(size_t) (row - firstRow)], face);
+        });
+    }
+    else
+    {
+        g.setColour (face);
+        g.fillRect (box);
+    }
 
     g.setColour (active ? fill.withAlpha (0.32f) : RVEQPalette::outline.withAlpha (0.16f));
     g.drawRect (box, 1.0f);

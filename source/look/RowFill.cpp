@@ -17,16 +17,25 @@ juce::Colour blendedOver (juce::Colour below, juce::PixelARGB layer) noexcept
 
 juce::Colour Layer::over (juce::Colour below, int y) const noexcept
 {
-    if (top == bottom)
-        return blendedOver (below, top.getPixelARGB());
-
     // The renderer's table: step i of 256 lies i * 256 / 255 of the way, between premultiplied
     // ends, and row y takes the step its top edge falls in.
-    const auto proportion = ((float) y - topY) / (bottomY - topY);
-    const auto step = juce::jlimit (0, 255, (int) std::floor (proportion * 256.0f));
+    const auto flat = top == bottom;
+    const auto step =
+        flat ? 0 : juce::jlimit (0, 255, (int) std::floor ((((float) y - topY) / (bottomY - topY)) * 256.0f));
+    const auto belowArgb = below.getARGB();
+
+    for (const auto& blend : recent)
+        if (blend.step == step && blend.below == belowArgb)
+            return blend.result;
+
     auto pixel = top.getPixelARGB();
-    pixel.tween (bottom.getPixelARGB(), (juce::uint32) ((step << 8) / 255));
-    return blendedOver (below, pixel);
+    if (! flat)
+        pixel.tween (bottom.getPixelARGB(), (juce::uint32) ((step << 8) / 255));
+
+    auto& slot = recent[nextSlot];
+    nextSlot = 1 - nextSlot;
+    slot = { belowArgb, step, blendedOver (below, pixel) };
+    return slot.result;
 }
 
 juce::Colour blendedOver (juce::Colour below, juce::Colour layer) noexcept
@@ -149,7 +158,9 @@ void fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float
         return;
     }
 
+    // Only the clip's pieces inside the area stay: each row's fill walks them all.
     const juce::Graphics::ScopedSaveState hiddenState (g);
+    g.reduceClipRegion (area.getSmallestIntegerContainer().expanded (1));
     for (const auto& r : hidden)
         g.excludeClipRegion (r);
 

@@ -4,6 +4,11 @@
 
 #include <functional>
 
+namespace juce
+{
+class Component;
+}
+
 /** Translucent layers filled as opaque rows.
 
     The software renderer blends a translucent fill pixel by pixel, which costs several times a
@@ -18,14 +23,48 @@ namespace RowFill
     the same. */
 struct Layer
 {
+    Layer (juce::Colour topColour, juce::Colour bottomColour, float topRow = 0.0f, float bottomRow = 1.0f) noexcept
+        : top (topColour), bottom (bottomColour), topY (topRow), bottomY (bottomRow)
+    {
+    }
+
     juce::Colour top, bottom;
-    float topY = 0.0f, bottomY = 1.0f;
+    float topY, bottomY;
 
     static Layer flat (juce::Colour colour) noexcept { return { colour, colour }; }
 
     /** The layer in row y blended over the opaque colour `below`, as the renderer's own fill
         would blend it: the gradient in its 256 premultiplied steps. */
     juce::Colour over (juce::Colour below, int y) const noexcept;
+
+private:
+    /** The last two blends this layer made. Neighbouring rows mostly repeat a pair of colour
+        below and gradient step (the window's scan lines alternate two colours below), so most
+        rows reuse one. A layer lives for one paint, so nothing outlives the paint. */
+    struct Blend
+    {
+        juce::uint32 below = 0;
+        int step = -1;
+        juce::Colour result;
+    };
+
+    mutable Blend recent[2];
+    mutable int nextSlot = 0;
+};
+
+/** A component that paints one known opaque colour per row beneath some of its children, so
+    that a child's translucent face can be filled as opaque rows of the blended colours. A
+    child's painter finds it with findParentComponentOfClass. */
+class Backdrop
+{
+public:
+    virtual ~Backdrop() = default;
+
+    /** Writes the colours beneath rows [firstRow, endRow) of `child`, in the child's own
+        coordinates, one per row. False, with nothing written, where what lies beneath the
+        child is not one opaque colour per row. */
+    virtual bool rowsBeneath (const juce::Component& child, int firstRow, int endRow,
+                              juce::Colour* colours) const = 0;
 };
 
 /** `layer` blended over the opaque colour `below`, as the renderer blends one pixel. */

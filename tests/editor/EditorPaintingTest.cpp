@@ -213,3 +213,47 @@ TEST_F (EditorTest, EveryPixelIsPaintedWhateverLayBeneath)
         }
     }
 }
+
+TEST_F (EditorTest, AValueBoxsFaceIsItsShadeOverTheCardBeneath)
+{
+    // The band value boxes fill their translucent face as opaque rows worked out from the card
+    // beneath: each row of the face must be the shade blended over the card's pixel beside the
+    // box in that row, as a translucent fill would give, at a whole and at a fractional size.
+    for (const auto& [w, h] : { std::pair { 1600, 760 }, { 1234, 586 } })
+    {
+        editor->setSize (w, h);
+        const auto image = rendering::render (*editor);
+        auto boxes = 0;
+
+        for (auto* child : editor->getChildren())
+        {
+            auto* box = dynamic_cast<juce::Slider*> (child);
+            if (box == nullptr || box->getSliderStyle() != juce::Slider::LinearBar)
+                continue;
+
+            SCOPED_TRACE (juce::String (w) + " x " + juce::String (h) + ", box at " + box->getBounds().toString());
+            ++boxes;
+
+            // Inside the frame (the slider draws its box a pixel in from its bounds, and the box's
+            // frame is a pixel wide), left of the centred readout; the card three pixels left of
+            // the box.
+            const auto faceX = box->getX() + 4;
+            const auto cardX = box->getX() - 3;
+            auto differing = 0;
+
+            for (auto y = box->getY() + 3; y < box->getBottom() - 3; ++y)
+            {
+                juce::PixelRGB expected;
+                expected.set (image.getPixelAt (cardX, y).getPixelARGB());
+                expected.blend (RVEQPalette::background.withAlpha (0.72f).getPixelARGB());
+
+                const auto face = image.getPixelAt (faceX, y);
+                differing += face != juce::Colour (expected.getRed(), expected.getGreen(), expected.getBlue()) ? 1 : 0;
+            }
+
+            EXPECT_EQ (differing, 0);
+        }
+
+        EXPECT_EQ (boxes, 16);
+    }
+}
