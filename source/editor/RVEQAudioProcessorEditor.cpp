@@ -440,10 +440,13 @@ void RVEQAudioProcessorEditor::drawColumnCards (juce::Graphics& g, const juce::A
     for (auto y = firstRow; y < (int) std::ceil (cards.getBottom()); ++y)
         below.push_back (panel.over (rows[(size_t) juce::jlimit (0, (int) rows.size() - 1, y)], y));
 
+    std::vector<juce::Rectangle<float>> cardAreas;
     for (int column = 0; column < 8; ++column)
-        RowFill::fillRoundedRectangle (g, columnCard (column).transformedBy (toWindow), 3.0f * toWindow.mat00,
-                                       3.0f * toWindow.mat11, RowFill::Layer::flat (EditorPainting::cardColour),
-                                       [&] (int y) { return below[(size_t) (y - firstRow)]; });
+        cardAreas.push_back (columnCard (column).transformedBy (toWindow));
+
+    RowFill::fillRoundedRectangles (g, cardAreas, 3.0f * toWindow.mat00, 3.0f * toWindow.mat11,
+                                    RowFill::Layer::flat (EditorPainting::cardColour),
+                                    [&] (int y) { return below[(size_t) (y - firstRow)]; });
 
     const auto titleFont = Fonts::bold (9.0f);
 

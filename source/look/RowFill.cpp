@@ -1,5 +1,6 @@
 #include "RowFill.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace RowFill
@@ -136,6 +137,55 @@ void fillRows (juce::Graphics& g, int firstRow, int endRow, float left, float ri
     }
 }
 
+namespace
+{
+/** The rows a rounded rectangle covers: [first, end), of which [plainStart, plainEnd) are clear
+    of its corners. */
+struct Rows
+{
+    int first, plainStart, plainEnd, end;
+};
+
+Rows rowsOf (juce::Rectangle<float> area, float cornerHeight) noexcept
+{
+    const auto first = (int) std::floor (area.getY());
+    const auto end = (int) std::ceil (area.getBottom());
+    const auto plainStart = juce::jlimit (first, end, (int) std::ceil (area.getY() + cornerHeight));
+    return { first, plainStart, juce::jlimit (plainStart, end, (int) std::floor (area.getBottom() - cornerHeight)),
+             end };
+}
+
+/** The rows [from, to) beside the corners, each clipped to the rounded outline. */
+void fillBesideCorners (juce::Graphics& g, juce::Rectangle<float> area, const juce::Path& outline, int from, int to,
+                        const Layer& layer, const std::function<juce::Colour (int)>& below)
+{
+    if (from >= to)
+        return;
+
+    const auto left = (int) std::floor (area.getX()) - 1;
+    const auto right = (int) std::ceil (area.getRight()) + 1;
+
+    const juce::Graphics::ScopedSaveState state (g);
+    // These rows first, so that the outline's edge table is built for them only.
+    g.reduceClipRegion (juce::Rectangle<int> (left, from, right - left, to - from));
+    g.reduceClipRegion (outline);
+
+    for (int y = from; y < to; ++y)
+    {
+        g.setColour (layer.over (below (y), y));
+        g.fillRect (juce::Rectangle<float> ((float) left, (float) y, (float) (right - left), 1.0f));
+    }
+}
+
+juce::Path roundedOutline (juce::Rectangle<float> area, float cornerWidth, float cornerHeight)
+{
+    juce::Path outline;
+    outline.addRoundedRectangle (area.getX(), area.getY(), area.getWidth(), area.getHeight(), cornerWidth, cornerHeight,
+                                 true, true, true, true);
+    return outline;
+}
+} // namespace
+
 void fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float cornerWidth, float cornerHeight,
                            const Layer& layer, const std::function<juce::Colour (int)>& below,
                            const juce::RectangleList<int>& hidden)
@@ -143,9 +193,7 @@ void fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float
     if (area.isEmpty())
         return;
 
-    juce::Path outline;
-    outline.addRoundedRectangle (area.getX(), area.getY(), area.getWidth(), area.getHeight(), cornerWidth, cornerHeight,
-                                 true, true, true, true);
+    const auto outline = roundedOutline (area, cornerWidth, cornerHeight);
 
     if (! rowsAreWholeDevicePixels (g))
     {
@@ -164,38 +212,53 @@ void fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float
     for (const auto& r : hidden)
         g.excludeClipRegion (r);
 
-    const auto top = area.getY();
-    const auto bottom = area.getBottom();
-    const auto firstRow = (int) std::floor (top);
-    const auto endRow = (int) std::ceil (bottom);
-    const auto plainStart = juce::jlimit (firstRow, endRow, (int) std::ceil (top + cornerHeight));
-    const auto plainEnd = juce::jlimit (plainStart, endRow, (int) std::floor (bottom - cornerHeight));
+    const auto rows = rowsOf (area, cornerHeight);
+    fillBesideCorners (g, area, outline, rows.first, rows.plainStart, layer, below);
+    fillRows (g, rows.plainStart, rows.plainEnd, area.getX(), area.getRight(),
+              [&] (int y) { return layer.over (below (y), y); });
+    fillBesideCorners (g, area, outline, rows.plainEnd, rows.end, layer, below);
+}
 
-    auto fillRow = [&] (int y, float left, float width) {
-        g.setColour (layer.over (below (y), y));
-        g.fillRect (juce::Rectangle<float> (left, (float) y, width, 1.0f));
-    };
+void fillRoundedRectangles (juce::Graphics& g, const std::vector<juce::Rectangle<float>>& areas, float cornerWidth,
+                            float cornerHeight, const Layer& layer, const std::function<juce::Colour (int)>& below)
+{
+    if (areas.empty())
+        return;
 
-    const auto left = (int) std::floor (area.getX()) - 1;
-    const auto right = (int) std::ceil (area.getRight()) + 1;
+    const auto first = areas.front();
+    const auto sideBySideOnWholePixels = std::all_of (areas.begin(), areas.end(), [first] (auto a) {
+        return a.getY() == first.getY() && a.getBottom() == first.getBottom() && ! a.isEmpty()
+               && a.getX() == std::floor (a.getX()) && a.getRight() == std::floor (a.getRight());
+    });
 
-    auto fillBesideCorners = [&] (int from, int to) {
-        if (from >= to)
-            return;
+    if (areas.size() == 1 || ! sideBySideOnWholePixels || ! rowsAreWholeDevicePixels (g))
+    {
+        for (const auto& area : areas)
+            fillRoundedRectangle (g, area, cornerWidth, cornerHeight, layer, below);
+        return;
+    }
 
-        const juce::Graphics::ScopedSaveState state (g);
-        // These rows first, so that the outline's edge table is built for them only.
-        g.reduceClipRegion (juce::Rectangle<int> (left, from, right - left, to - from));
-        g.reduceClipRegion (outline);
+    // The rows beside the corners area by area; the plain rows of all the areas as one fill per
+    // row, clipped to the areas, so that each row's colour is worked out and filled once.
+    const auto rows = rowsOf (first, cornerHeight);
+    juce::RectangleList<int> plain;
+    auto left = first.getX();
+    auto right = first.getRight();
 
-        for (int y = from; y < to; ++y)
-            fillRow (y, (float) left, (float) (right - left));
-    };
+    for (const auto& area : areas)
+    {
+        const auto outline = roundedOutline (area, cornerWidth, cornerHeight);
+        fillBesideCorners (g, area, outline, rows.first, rows.plainStart, layer, below);
+        fillBesideCorners (g, area, outline, rows.plainEnd, rows.end, layer, below);
 
-    fillBesideCorners (firstRow, plainStart);
+        plain.addWithoutMerging (juce::Rectangle<int>::leftTopRightBottom (
+            (int) area.getX(), rows.plainStart, (int) area.getRight(), rows.plainEnd));
+        left = std::min (left, area.getX());
+        right = std::max (right, area.getRight());
+    }
 
-    fillRows (g, plainStart, plainEnd, area.getX(), area.getRight(), [&] (int y) { return layer.over (below (y), y); });
-
-    fillBesideCorners (plainEnd, endRow);
+    const juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (plain);
+    fillRows (g, rows.plainStart, rows.plainEnd, left, right, [&] (int y) { return layer.over (below (y), y); });
 }
 } // namespace RowFill

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
+#include <vector>
 
 namespace juce
 {
@@ -86,6 +87,13 @@ bool rowsAreWholeDevicePixels (juce::Graphics& g);
 void fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float cornerWidth, float cornerHeight,
                            const Layer& layer, const std::function<juce::Colour (int)>& below,
                            const juce::RectangleList<int>& hidden = {});
+
+/** fillRoundedRectangle for several areas of one layer over the same `below`, with nothing
+    hidden. Side by side on the same rows with sides on whole pixels, the rows clear of the
+    corners are filled once for all the areas, which gives the same pixels for a fraction of the
+    cost; otherwise each area is filled on its own. */
+void fillRoundedRectangles (juce::Graphics& g, const std::vector<juce::Rectangle<float>>& areas, float cornerWidth,
+                            float cornerHeight, const Layer& layer, const std::function<juce::Colour (int)>& below);
 
 /** Draws the outline of a rounded rectangle exactly as Graphics::drawRoundedRectangle draws it
     through `transform` (area, corner and thickness in the coordinates that `transform` maps

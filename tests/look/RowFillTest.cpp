@@ -85,6 +85,38 @@ TEST (RowFill, RoundedLayersAsOpaqueRowsMatchTheTranslucentFill)
     }
 }
 
+TEST (RowFill, AreasSideBySideFillAsEachWouldOnItsOwn)
+{
+    // Areas on the same rows with whole-pixel sides share one fill per row; any other set falls
+    // back to one area at a time. Either way the pixels are those of the areas filled one by one.
+    const auto layer = RowFill::Layer::flat (juce::Colour (0xC7131922));
+    const std::vector<juce::Rectangle<float>> sideBySide { { 10.0f, 20.0f, 40.0f, 80.0f },
+                                                           { 58.0f, 20.0f, 40.0f, 80.0f },
+                                                           { 106.0f, 20.0f, 40.0f, 80.0f } };
+    const std::vector<juce::Rectangle<float>> fractional { { 10.5f, 20.0f, 40.0f, 80.0f },
+                                                           { 58.0f, 20.3f, 40.0f, 80.0f } };
+
+    for (const auto* areas : { &sideBySide, &fractional })
+    {
+        for (const auto scale : { 1.0f, 2.0f, 1.5f })
+        {
+            SCOPED_TRACE ((areas == &sideBySide ? "side by side" : "fractional") + juce::String (" at ") + juce::String (scale));
+            const auto together = paint (scale, [&] (juce::Graphics& g) {
+                RowFill::fillRoundedRectangles (g, *areas, 3.0f, 3.0f, layer, rowBelow);
+            });
+            const auto oneByOne = paint (scale, [&] (juce::Graphics& g) {
+                for (const auto& area : *areas)
+                    RowFill::fillRoundedRectangle (g, area, 3.0f, 3.0f, layer, rowBelow);
+            });
+
+            EXPECT_EQ (largestDifference (together, oneByOne), 0);
+            EXPECT_NE (together.getPixelAt (juce::roundToInt (30.0f * scale), juce::roundToInt (60.0f * scale)),
+                       rowBelow (60))
+                << "filled";
+        }
+    }
+}
+
 TEST (RowFill, HiddenPixelsAreLeftForWhatCoversThem)
 {
     const juce::Rectangle<int> hidden (60, 30, 40, 20);
