@@ -244,24 +244,21 @@ float peakToDecibels (float peak) noexcept
 
 void RVEQAudioProcessor::publishLevels (int numChannels, int numSamples) noexcept
 {
-    // Each level stands alone, so relaxed stores do: an ordered store is a locked instruction,
-    // several of them a block.
-    constexpr auto relaxed = std::memory_order_relaxed;
     const auto inputDb = peakToDecibels (engine.getInputPeak());
 
     for (int c = 0; c < numChannels; ++c)
     {
-        inputLevelDb[(size_t) c].store (inputDb, relaxed);
+        inputLevelDb[(size_t) c] = inputDb;
 
         // The engine measures each channel's largest output magnitude as it writes the samples. It
         // keeps its peaks over an empty block, but no samples have no magnitude.
-        outputLevelDb[(size_t) c].store (peakToDecibels (numSamples > 0 ? engine.getOutputPeak (c) : 0.0f), relaxed);
+        outputLevelDb[(size_t) c] = peakToDecibels (numSamples > 0 ? engine.getOutputPeak (c) : 0.0f);
     }
 
     if (numChannels == 1)
     {
-        inputLevelDb[1].store (inputLevelDb[0].load (relaxed), relaxed);
-        outputLevelDb[1].store (outputLevelDb[0].load (relaxed), relaxed);
+        inputLevelDb[1] = inputLevelDb[0].load();
+        outputLevelDb[1] = outputLevelDb[0].load();
     }
 }
 
