@@ -56,10 +56,7 @@ RVEQAudioProcessorEditor::RVEQAudioProcessorEditor (RVEQAudioProcessor& p)
     // The display lies on the upper middle panel, below its header band.
     display.setBackdrop ([this] (int y) {
         const auto row = display.getY() + y;
-        const auto toWindow =
-            juce::AffineTransform::scale (EditorLayout::scaleX (getWidth()), EditorLayout::scaleY (getHeight()));
-        return EditorPainting::panelBody (panels()[1].area.transformedBy (toWindow))
-            .over (EditorPainting::backgroundRow (row, getHeight()), row);
+        return panelBodyInWindow (1).over (EditorPainting::backgroundRow (row, getHeight()), row);
     });
     addAndMakeVisible (display);
 
@@ -302,9 +299,7 @@ bool RVEQAudioProcessorEditor::rowsBeneath (const juce::Component& child, int fi
         return false;
 
     // As drawColumnCards lays them: the card over the panel's body over the background's rows.
-    const auto toWindow =
-        juce::AffineTransform::scale (EditorLayout::scaleX (getWidth()), EditorLayout::scaleY (getHeight()));
-    const auto panel = EditorPainting::panelBody (panels()[2].area.transformedBy (toWindow));
+    const auto panel = panelBodyInWindow (2);
     const auto card = RowFill::Layer::flat (EditorPainting::cardColour);
 
     for (auto row = firstRow; row < endRow; ++row)
@@ -314,6 +309,13 @@ bool RVEQAudioProcessorEditor::rowsBeneath (const juce::Component& child, int fi
     }
 
     return true;
+}
+
+RowFill::Layer RVEQAudioProcessorEditor::panelBodyInWindow (size_t panel) const
+{
+    const auto toWindow =
+        juce::AffineTransform::scale (EditorLayout::scaleX (getWidth()), EditorLayout::scaleY (getHeight()));
+    return EditorPainting::panelBody (panels()[panel].area.transformedBy (toWindow));
 }
 
 std::array<RVEQAudioProcessorEditor::Panel, 4> RVEQAudioProcessorEditor::panels() const
@@ -433,7 +435,7 @@ void RVEQAudioProcessorEditor::drawColumnCards (juce::Graphics& g, const juce::A
 
     // The cards lie on the lower middle panel, below its header band, side by side: the colours
     // of the rows beneath them are worked out once for all eight.
-    const auto panel = EditorPainting::panelBody (panels()[2].area.transformedBy (toWindow));
+    const auto panel = panelBodyInWindow (2);
     const auto cards = columnCard (0).transformedBy (toWindow);
     const auto firstRow = (int) std::floor (cards.getY());
     std::vector<juce::Colour> below;

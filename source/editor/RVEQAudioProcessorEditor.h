@@ -80,6 +80,9 @@ private:
     /** The four panels, left to right and top to bottom; the column cards lie on the third. */
     std::array<Panel, 4> panels() const;
 
+    /** Panel 0 to 3's translucent body at the window's current size, in window rows. */
+    RowFill::Layer panelBodyInWindow (size_t panel) const;
+
     /** Column card 0 to 7 in reference units. */
     static juce::Rectangle<float> columnCard (int column) noexcept;
 

@@ -104,11 +104,12 @@ void RVEQLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wid
     const auto face = RVEQPalette::background.withAlpha (0.72f);
     const auto firstRow = (int) box.getY();
     const auto endRow = (int) box.getBottom();
-    std::vector<juce::Colour> beneath ((size_t) std::max (endRow - firstRow, 0));
     auto* backdrop = slider.findParentComponentOfClass<RowFill::Backdrop>();
+    std::vector<juce::Colour> beneath;
+    if (backdrop != nullptr && endRow > firstRow && RowFill::rowsAreWholeDevicePixels (g))
+        beneath.resize ((size_t) (endRow - firstRow));
 
-    if (backdrop != nullptr && ! beneath.empty() && RowFill::rowsAreWholeDevicePixels (g)
-        && backdrop->rowsBeneath (slider, firstRow, endRow, beneath.data()))
+    if (! beneath.empty() && backdrop->rowsBeneath (slider, firstRow, endRow, beneath.data()))
     {
         RowFill::fillRows (g, firstRow, endRow, box.getX(), box.getRight(), [&] (int row) {
             return RowFill::blendedOver (beneath[(size_t) (row - firstRow)], face);
