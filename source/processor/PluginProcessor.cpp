@@ -78,6 +78,7 @@ RVEQAudioProcessor::RVEQAudioProcessor()
 
 RVEQAudioProcessor::~RVEQAudioProcessor()
 {
+    teardownHold.hold();
     forEachControlId ([this] (const char* id) { parameters.removeParameterListener (id, this); });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilterDesign.h"
+#include "MessageThreadHold.h"
 #include "Parameters.h"
 #include "dsp/EqEngine.h"
 #include "dsp/EqSnapshot.h"
@@ -114,6 +115,10 @@ private:
     void feedAnalyser (const juce::AudioBuffer<float>& buffer, int numChannels, const EqSnapshot& settings) noexcept;
     void publishLevels (int numChannels, int numSamples) noexcept;
     static void setMeter (juce::RangedAudioParameter* meter, float peak) noexcept;
+
+    // Taken by the destructor and let go only after `parameters` is gone: a wrapper may destroy
+    // the processor on a host thread while its own message thread runs the tree's flush timer.
+    MessageThreadHold teardownHold;
 
     juce::AudioProcessorValueTreeState parameters;
 
