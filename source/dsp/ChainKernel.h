@@ -207,11 +207,10 @@ struct Chain
     static constexpr auto numSteps = (std::size_t) steps;
     static constexpr auto chains = (std::size_t) numChannels;
 
-    // Samples go in and out in stretches of this many steps. The coefficients of
-    // a stretch are glided first, all lanes at once, and the snap test is left
-    // out of a stretch in which no coefficient can reach its target.
-    static constexpr int stretch = 32;
-    static constexpr int snapCheckSteps = 8;
+    // Samples go in and out in stretches of this many steps. Whether a
+    // coefficient may reach its snap distance is decided once per stretch,
+    // register by register, and the snap test is left out where none can.
+    static constexpr int stretch = 64;
     static constexpr auto stretchSize = (std::size_t) stretch;
 
     V b[numSteps][5]; // in use, at the end of the last stretch
@@ -340,7 +339,7 @@ struct Chain
     }
 
     /** For each register of coefficients: whether one of its gliding lanes may
-        reach its snap distance within `length` steps (at most snapCheckSteps),
+        reach its snap distance within `length` steps (at most a stretch),
         so that the snap test is needed. Far enough away, or already there, it is
         not. True when any register needs it. */
     RVEQ_ALWAYS_INLINE bool findSnaps (int length, bool (&mayArrive)[numSteps][5]) const noexcept
@@ -348,16 +347,17 @@ struct Chain
         auto any = false;
         // 0.99^length with a margin for rounding, which moves a step by far less
         // than 1e-12 of the coefficient.
-        static constexpr double shrink[snapCheckSteps + 1] { 0.999,
-                                                             0.999 * 0.99,
-                                                             0.999 * 0.9801,
-                                                             0.999 * 0.970299,
-                                                             0.999 * 0.96059601,
-                                                             0.999 * 0.9509900499,
-                                                             0.999 * 0.941480149401,
-                                                             0.999 * 0.93206534790699,
-                                                             0.999 * 0.9227446944279201 };
-        const auto factor = shrink[length];
+        static constexpr auto shrink = [] {
+            std::array<double, stretch + 1> factors {};
+            auto power = 1.0;
+            for (auto& factor : factors)
+            {
+                factor = 0.999 * power;
+                power *= 0.99;
+            }
+            return factors;
+        }();
+        const auto factor = shrink[(std::size_t) length];
         const auto margin = length * 1.0e-12;
 
         for (std::size_t s = 0; s < numSteps; ++s)
@@ -517,17 +517,10 @@ struct Chain
 
         runSteps<true, glide> (from, middleStart, from, length, fresh, made, mayArrive);
 
-        // With a glide, the snap test is decided afresh every few steps, register by register.
-        const auto part = glide ? snapCheckSteps : stretch;
-        for (int t = middleStart; t < middleEnd; t += part)
-        {
-            const auto end = std::min (middleEnd, t + part);
-
-            if (glide && findSnaps (end - t, mayArrive))
-                runSteps<false, true> (t, end, from, length, fresh, made, mayArrive);
-            else
-                runSteps<false, false> (t, end, from, length, fresh, made, mayArrive);
-        }
+        if (glide && middleStart < middleEnd && findSnaps (middleEnd - middleStart, mayArrive))
+            runSteps<false, true> (middleStart, middleEnd, from, length, fresh, made, mayArrive);
+        else
+            runSteps<false, false> (middleStart, middleEnd, from, length, fresh, made, mayArrive);
 
         for (auto& row : mayArrive)
             for (auto& flag : row)
