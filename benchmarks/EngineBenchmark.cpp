@@ -286,15 +286,17 @@ int main (int argc, char** argv)
 
     using Set = EqEngine::InstructionSet;
     const auto best = EqEngine::bestInstructionSet();
-    const std::pair<Set, const char*> slowerPaths[] = { { Set::scalar, "scalar" }, { Set::sse2, "sse2" } };
+    const std::pair<Set, const char*> slowerPaths[] = { { Set::scalar, "scalar" },
+                                                        { Set::sse2, "sse2" },
+                                                        { Set::avx2, "avx2" } };
 
     std::map<std::string, bool> cascades;
     for (const auto& s : scenarios())
     {
         benchmark::RegisterBenchmark (("engine/" + s.name).c_str(), engineProcess, s, best);
 
-        // The settled paths the fastest one replaces, for comparison.
-        if (s.automatedBands == 0 && s.blockSize == 512)
+        // The paths the fastest one replaces, for comparison.
+        if (s.blockSize == 512)
             for (const auto& [set, name] : slowerPaths)
                 if (set < best)
                     benchmark::RegisterBenchmark (("engine[" + std::string (name) + "]/" + s.name).c_str(),
@@ -333,9 +335,11 @@ int main (int argc, char** argv)
                 std::printf ("    %-28s %6.2f  %7.2f  %8.3f\n", (std::string ("on the ") + name + " path").c_str(),
                              slower, cascade, slower / cascade);
     }
-    std::printf ("(the engine takes its %s path on this machine)\n", best == Set::avx2    ? "AVX"
-                                                                     : best == Set::sse2 ? "SSE2"
-                                                                                         : "scalar");
+    const auto* path = best == Set::avx512 ? "AVX2 code with AVX-512VL's 32 registers"
+                       : best == Set::avx2 ? "AVX2 code"
+                       : best == Set::sse2 ? "SSE2 code"
+                                           : "scalar code";
+    std::printf ("(the engine runs its %s on this machine)\n", path);
 
     benchmark::Shutdown();
     return 0;

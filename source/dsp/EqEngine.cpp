@@ -336,12 +336,22 @@ __attribute__ ((target ("avx2"))) void runOnAvx2 (chain_kernel::Job& job) noexce
 {
     chain_kernel::run<4> (job);
 }
+
+// The same four-lane code. A gliding chain keeps more values live than the 16 AVX2 registers hold,
+// and the spilled ones lengthen each glide step's dependency chain; with 32 none spills.
+__attribute__ ((target ("avx2,avx512f,avx512vl"))) void runOnAvx512 (chain_kernel::Job& job) noexcept
+{
+    chain_kernel::run<4> (job);
+}
 #endif
 
 EqEngine::InstructionSet detectInstructionSet() noexcept
 {
 #if RVEQ_VECTOR_CHAIN
     __builtin_cpu_init();
+    if (__builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512f"))
+        return EqEngine::InstructionSet::avx512;
+
     return __builtin_cpu_supports ("avx2") ? EqEngine::InstructionSet::avx2 : EqEngine::InstructionSet::sse2;
 #else
     return EqEngine::InstructionSet::scalar;
@@ -402,7 +412,9 @@ bool EqEngine::processOnVectors (const float* const* input, float* const* output
     job.channelOutputPeak[0] = channelOutputPeak[0];
     job.channelOutputPeak[1] = channelOutputPeak[1];
 
-    if (instructionSet == InstructionSet::avx2)
+    if (instructionSet == InstructionSet::avx512)
+        runOnAvx512 (job);
+    else if (instructionSet == InstructionSet::avx2)
         runOnAvx2 (job);
     else
         runOnSse2 (job);

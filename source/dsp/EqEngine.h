@@ -29,7 +29,8 @@ public:
     {
         scalar,
         sse2,
-        avx2
+        avx2,
+        avx512 // the AVX2 code with the 32 registers of AVX-512VL, so a glide's values stay in registers
     };
 
     /** The fastest path this processor and build support. */

@@ -63,8 +63,8 @@ EqSnapshot everySectionOn (std::mt19937& random)
 std::vector<EqEngine::InstructionSet> supportedInstructionSets()
 {
     std::vector<EqEngine::InstructionSet> sets;
-    for (const auto set :
-         { EqEngine::InstructionSet::scalar, EqEngine::InstructionSet::sse2, EqEngine::InstructionSet::avx2 })
+    for (const auto set : { EqEngine::InstructionSet::scalar, EqEngine::InstructionSet::sse2,
+                            EqEngine::InstructionSet::avx2, EqEngine::InstructionSet::avx512 })
         if (set <= EqEngine::bestInstructionSet())
             sets.push_back (set);
     return sets;
@@ -72,7 +72,18 @@ std::vector<EqEngine::InstructionSet> supportedInstructionSets()
 
 const char* nameOf (EqEngine::InstructionSet set)
 {
-    return set == EqEngine::InstructionSet::avx2 ? "avx2" : set == EqEngine::InstructionSet::sse2 ? "sse2" : "scalar";
+    switch (set)
+    {
+        case EqEngine::InstructionSet::avx512:
+            return "avx512";
+        case EqEngine::InstructionSet::avx2:
+            return "avx2";
+        case EqEngine::InstructionSet::sse2:
+            return "sse2";
+        case EqEngine::InstructionSet::scalar:
+            break;
+    }
+    return "scalar";
 }
 
 int countSignChanges (const std::vector<float>& samples)
