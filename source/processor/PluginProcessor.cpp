@@ -239,11 +239,7 @@ float peakToDecibels (float peak) noexcept
 {
     // An infinite input sample reads as the largest level a float can carry, so the meters stay finite.
     peak = std::min (peak, std::numeric_limits<float>::max());
-    // 20 log10 (peak) as 20 log10 (2) log2 (peak): the C library's log2f is a direct, table-driven
-    // routine, while its log10f goes through logf and an error-handling wrapper at about three
-    // times the cost, which three calls a block make felt at small blocks. Within 1e-4 dB of it.
-    constexpr auto decibelsPerOctave = 6.0205999132796239f; // 20 log10 (2)
-    return peak > 0.0f ? std::max (decibelsPerOctave * std::log2 (peak), -100.0f) : -100.0f;
+    return peak > 0.0f ? std::max (20.0f * std::log10 (peak), -100.0f) : -100.0f;
 }
 } // namespace
 
