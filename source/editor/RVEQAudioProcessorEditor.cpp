@@ -101,7 +101,46 @@ RVEQAudioProcessorEditor::RVEQAudioProcessorEditor (RVEQAudioProcessor& p)
 
 RVEQAudioProcessorEditor::~RVEQAudioProcessorEditor()
 {
+    endOpenSliderDrags();
     setLookAndFeel (nullptr);
+}
+
+void RVEQAudioProcessorEditor::endOpenSliderDrags()
+{
+    // A slider tells its attachment that a drag has ended only on release; once the attachments
+    // are gone nobody would end the host's gesture, and the host would keep the control touched.
+    // The release also takes down the drag's value bubble, a child of this window, so the
+    // sliders are listed before any is released.
+    std::vector<juce::Slider*> sliders { &inputGainSlider, &outputGainSlider, &lowCutSlider, &highCutSlider };
+    for (auto* group : { bandFreqSliders.data(), bandGainSliders.data() })
+        for (size_t band = 0; band < bandFreqSliders.size(); ++band)
+            sliders.push_back (group + band);
+    for (auto& slider : bandQSliders)
+        sliders.push_back (&slider);
+
+    const auto now = juce::Time::getCurrentTime();
+
+    for (auto* slider : sliders)
+    {
+        if (slider->getThumbBeingDragged() < 0)
+            continue;
+
+        slider->mouseUp ({ juce::Desktop::getInstance().getMainMouseSource(),
+                           {},
+                           {},
+                           juce::MouseInputSource::defaultPressure,
+                           juce::MouseInputSource::defaultOrientation,
+                           juce::MouseInputSource::defaultRotation,
+                           juce::MouseInputSource::defaultTiltX,
+                           juce::MouseInputSource::defaultTiltY,
+                           slider,
+                           slider,
+                           now,
+                           {},
+                           now,
+                           1,
+                           false });
+    }
 }
 
 //==============================================================================

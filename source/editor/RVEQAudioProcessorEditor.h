@@ -16,15 +16,14 @@
     switches bound to the parameters, the input and output meters, and the panels they sit on.
     One design of 1600 x 760 reference units scales with the window between half and one and a
     half times that size; the size is remembered in the session and in the user's settings file. */
-class RVEQAudioProcessorEditor final : public juce::AudioProcessorEditor,
-                                        public juce::Timer,
-                                        public RowFill::Backdrop
+class RVEQAudioProcessorEditor final : public juce::AudioProcessorEditor, public juce::Timer, public RowFill::Backdrop
 {
 public:
     /** Builds the window at its remembered size and starts the 33 ms tick. */
     explicit RVEQAudioProcessorEditor (RVEQAudioProcessor& processor);
 
-    /** Takes the look-and-feel off before the controls go. */
+    /** Ends a drag still open on a knob or value box, then takes the look-and-feel off before
+        the controls go. */
     ~RVEQAudioProcessorEditor() override;
 
     /** A double-click on the background returns the window to 1600 x 760. */
@@ -68,6 +67,9 @@ private:
     /** Touching the slider switches its section and its own switch on, each as its own gesture. */
     void switchOnWhenTouched (juce::Slider& slider, const char* sectionId, const char* ownId);
     void resetFiltersAndBands();
+
+    /** Ends the host's gesture of a knob or value box closed in the middle of a drag. */
+    void endOpenSliderDrags();
 
     /** A section panel: its title, its area in reference units, and whether it shows active. */
     struct Panel

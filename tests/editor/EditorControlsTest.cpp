@@ -116,6 +116,24 @@ TEST_F (EditorTest, DraggingAValueBoxSwitchesItsSectionAndBandOnEachAsItsOwnGest
     EXPECT_EQ (host.count (Kind::begin, Id::mid1On), 1);
 }
 
+TEST_F (EditorTest, AWindowClosedMidDragEndsTheControlsGesture)
+{
+    HostRecorder host (processor);
+
+    // A knob and a value box, pressed and moved but never released when the window closes.
+    for (auto* slider : { controls.inputGain, controls.bandGain[2] })
+    {
+        const auto start = mouse::centreOf (*slider);
+        slider->mouseDown (mouse::at (*slider, start));
+        slider->mouseDrag (mouse::at (*slider, start + juce::Point<float> (20.0f, -20.0f)));
+    }
+
+    editor.reset();
+
+    for (const auto* id : { Id::inputGain, Id::mid1Gain })
+        EXPECT_TRUE (host.isFramedByOneGesture (id)) << id;
+}
+
 TEST_F (EditorTest, WheelDoubleClickAndTypedValueSwitchOnToo)
 {
     struct Path
