@@ -257,3 +257,46 @@ TEST_F (EditorTest, AValueBoxsFaceIsItsShadeOverTheCardBeneath)
         EXPECT_EQ (boxes, 16);
     }
 }
+
+TEST (EditorPainting, EachMeterShowsItsOwnLevel)
+{
+    ScopedTemporaryHome home;
+    RVEQAudioProcessor processor;
+    ASSERT_TRUE (setLayout (processor, 2));
+    setPlainValue (processor, Id::outputGain, -12.0f);
+    processor.setRateAndBufferSizeDetails (48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+    RVEQAudioProcessorEditor editor (processor);
+
+    // Left at full scale, right 12 dB lower; the output 12 dB below the input.
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 1.0f, 256);
+    juce::FloatVectorOperations::fill (buffer.getWritePointer (1), 0.25f, 256);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    editor.timerCallback();
+
+    // The input level is the block's largest sample over both channels, in both slots.
+    EXPECT_NEAR (editor.getShownInputDb (0), 0.0f, 0.01f);
+    EXPECT_NEAR (editor.getShownInputDb (1), 0.0f, 0.01f);
+    EXPECT_NEAR (editor.getShownOutputDb (0), -12.0f, 0.01f);
+    EXPECT_NEAR (editor.getShownOutputDb (1), -24.04f, 0.01f);
+
+    // Lit segments, counted down each meter's middle: 24, 24, then 48 and 35.96 dB of 60 above
+    // the floor, 19.2 and 14.4 segments.
+    const auto image = rendering::render (editor);
+    auto litSegments = [&image] (int left) {
+        auto lit = 0;
+        for (int k = 0; k < 24; ++k)
+        {
+            const auto centre = juce::roundToInt (426.0f + (float) k * 236.0f / 24.0f + 1.0f + 3.9f);
+            lit += image.getPixelAt (left + 13, centre).getPerceivedBrightness() > 0.3f ? 1 : 0;
+        }
+        return lit;
+    };
+
+    EXPECT_EQ (litSegments (48), 24);
+    EXPECT_EQ (litSegments (85), 24);
+    EXPECT_EQ (litSegments (1468), 19);
+    EXPECT_EQ (litSegments (1505), 14);
+}
