@@ -48,6 +48,92 @@ TEST (Analyser, SinePeaksAtThePointNearestItsFrequencyAtTheProcessorsRate)
     }
 }
 
+/** The levels one tick measures from the ring's samples, oldest first, worked out plainly: a
+    symmetric Hann window scaled to sum to its length, a direct transform in double, each point's
+    bins weighted by a raised cosine, 12 dB added, then the 1-4-6-4-1 smoothing across points. */
+std::vector<double> plainLevels (const std::vector<float>& samples, double rate)
+{
+    constexpr auto n = DisplayGeometry::fftSize;
+    std::vector<double> windowed (n);
+    auto windowSum = 0.0;
+    for (int i = 0; i < n; ++i)
+        windowSum += 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (n - 1));
+    for (int i = 0; i < n; ++i)
+        windowed[(size_t) i] = samples[(size_t) i]
+                               * (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (n - 1))) * n
+                               / windowSum;
+
+    std::vector<double> magnitude (n / 2);
+    for (int k = 1; k < n / 2; ++k)
+    {
+        auto re = 0.0, im = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto angle = 2.0 * juce::MathConstants<double>::pi * (double) ((long long) k * i % n) / n;
+            re += windowed[(size_t) i] * std::cos (angle);
+            im -= windowed[(size_t) i] * std::sin (angle);
+        }
+        magnitude[(size_t) k] = std::hypot (re, im);
+    }
+
+    std::vector<double> raw (points);
+    for (size_t p = 0; p < points; ++p)
+    {
+        const auto position = DisplayGeometry::analyserFrequency ((int) p) * n / rate;
+        const auto centre = juce::jlimit (1, n / 2 - 2, (int) std::lround (position));
+        const auto half = juce::jlimit (1, 10, (int) std::lround (position * 0.035));
+        auto power = 0.0, weights = 0.0;
+        for (int j = -half; j <= half; ++j)
+        {
+            const auto a = magnitude[(size_t) juce::jlimit (1, n / 2 - 1, centre + j)] / n;
+            const auto weight = 0.5 + 0.5 * std::cos (juce::MathConstants<double>::pi * std::abs (j) / (half + 1));
+            power += a * a * weight;
+            weights += weight;
+        }
+        const auto amplitude = std::sqrt (power / std::max (weights, 1.0e-4));
+        raw[p] = (amplitude > 0.0 ? std::max (20.0 * std::log10 (amplitude), -100.0) : -100.0) + 12.0;
+    }
+
+    auto smoothed = raw;
+    for (size_t p = 2; p + 2 < points; ++p)
+        smoothed[p] = (raw[p - 2] + 4.0 * raw[p - 1] + 6.0 * raw[p] + 4.0 * raw[p + 1] + raw[p + 2]) * 0.0625;
+    return smoothed;
+}
+
+TEST (Analyser, ATicksLevelsMatchAPlainMeasurementOfTheRing)
+{
+    // Noise lifts every point above the floor, so each one's bins, weights and smoothing count.
+    RVEQAudioProcessor processor;
+    prepare (processor, 48000.0);
+    RVEQDisplay display (processor);
+
+    juce::Random random (11);
+    juce::AudioBuffer<float> buffer (2, RVEQAudioProcessor::analyserSize);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const auto sample = random.nextFloat() - 0.5f;
+        buffer.setSample (0, i, sample);
+        buffer.setSample (1, i, sample);
+    }
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    display.timerCallback();
+
+    const auto writePos = (int) processor.getAnalyserWritePos();
+    std::vector<float> ring;
+    for (int i = 0; i < RVEQAudioProcessor::analyserSize; ++i)
+        ring.push_back (processor.getAnalyserSample ((writePos + i) % RVEQAudioProcessor::analyserSize));
+
+    // From -100 the first tick rises 30 % of the way to what it measured.
+    const auto expected = plainLevels (ring, 48000.0);
+    const auto& levels = display.getSpectrumDb();
+    for (size_t p = 0; p < points; ++p)
+    {
+        ASSERT_GT (expected[p], -80.0) << "point " << p;
+        EXPECT_NEAR (-100.0 + (levels[p] + 100.0) / 0.3, expected[p], 0.05) << "point " << p;
+    }
+}
+
 TEST (Analyser, FallsAt7PercentPerTick)
 {
     RVEQAudioProcessor processor;
