@@ -81,17 +81,85 @@ bool isUtf8 (const char* text, int maxBytes)
     return true;
 }
 
+/** A state of ours nests two levels deep. */
+constexpr int deepestNesting = 32;
+
+/** Whether elements nest more than `limit` deep, as the text shows it (up to maxBytes or a zero
+    byte). The framework's parser reads each level with a call of its own, so a deep enough
+    document runs out of stack, and turning it into a tree costs the square of its depth. */
+bool nestsDeeperThan (const char* text, int maxBytes, int limit)
+{
+    auto startsWith = [&] (int i, const char* token) {
+        for (int k = 0; token[k] != 0; ++k)
+            if (i + k >= maxBytes || text[i + k] != token[k])
+                return false;
+        return true;
+    };
+    auto skipPast = [&] (int i, const char* token) {
+        while (i < maxBytes && text[i] != 0 && ! startsWith (i, token))
+            ++i;
+        return i;
+    };
+
+    auto depth = 0;
+
+    for (int i = 0; i < maxBytes && text[i] != 0; ++i)
+    {
+        if (text[i] != '<')
+            continue;
+
+        if (startsWith (i, "<!--"))
+            i = skipPast (i + 4, "-->");
+        else if (startsWith (i, "<![CDATA["))
+            i = skipPast (i + 9, "]]>");
+        else if (startsWith (i, "</"))
+            depth = std::max (0, depth - 1);
+        else if (! startsWith (i, "<!") && ! startsWith (i, "<?"))
+        {
+            if (++depth > limit)
+                return true;
+
+            // To the end of the start tag, outside quoted values: one that closes itself nests nothing.
+            char quote = 0;
+            for (++i; i < maxBytes && text[i] != 0; ++i)
+            {
+                if (quote != 0)
+                    quote = text[i] == quote ? 0 : quote;
+                else if (text[i] == '"' || text[i] == '\'')
+                    quote = text[i];
+                else if (text[i] == '>')
+                {
+                    if (text[i - 1] == '/')
+                        --depth;
+                    break;
+                }
+            }
+        }
+    }
+
+    return false;
+}
+
 /** Whether the parser can be given these bytes (up to maxBytes or a zero byte). Only ASCII bytes
     are looked for, which never occur inside a UTF-8 sequence. */
 bool isSafeToParse (const char* text, int maxBytes)
 {
-    return isUtf8 (text, maxBytes) && ! hasInstructionInsideAnElement (text, maxBytes);
+    return isUtf8 (text, maxBytes) && ! hasInstructionInsideAnElement (text, maxBytes)
+           && ! nestsDeeperThan (text, maxBytes, deepestNesting);
 }
 
+/** No element of a state of ours carries more than a few attributes. */
+constexpr int mostAttributes = 64;
+
 /** With a name twice, a restore takes the first value while the next save keeps the last, so
-    the session would change at its next reload. */
+    the session would change at its next reload. An element with more attributes than any state
+    of ours carries counts as well: the framework keeps them in a list that every lookup by index
+    walks, so comparing thousands of names pair by pair would stall the restore for minutes. */
 bool repeatsAnAttribute (const juce::XmlElement& element)
 {
+    if (element.getNumAttributes() > mostAttributes)
+        return true;
+
     for (int i = 1; i < element.getNumAttributes(); ++i)
         for (int j = 0; j < i; ++j)
             if (element.getAttributeName (i) == element.getAttributeName (j))

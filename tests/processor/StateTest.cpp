@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <string>
 #include <thread>
 
 using namespace testing_helpers;
@@ -102,6 +103,24 @@ TEST (State, UnusableBlobsChangeNothing)
     static_cast<char*> (overlong.getData())[8 + withOverlongForm.indexOf ("##")] = (char) 0xc1;
     static_cast<char*> (overlong.getData())[9 + withOverlongForm.indexOf ("##")] = (char) 0xb2;
 
+    // The framework's parser reads each level with a call of its own: this deep, it ran out of stack.
+    std::string deepLevels;
+    for (int level = 0; level < 100000; ++level)
+        deepLevels += "<a>";
+    for (int level = 0; level < 100000; ++level)
+        deepLevels += "</a>";
+    const juce::String deep (deepLevels);
+
+    juce::String nested;
+    for (int level = 0; level < 40; ++level)
+        nested = "<a>" + nested + "</a>";
+
+    // Compared pair by pair in the framework's list, these took seconds, thousands minutes.
+    juce::String manyAttributes = "<RVEQState";
+    for (int i = 0; i < 100; ++i)
+        manyAttributes << " a" << i << "=\"1\"";
+    manyAttributes << ">" << param ("mid1Gain", "6") << "</RVEQState>";
+
     const Case cases[] = {
         { "empty", {} },
         { "shorter than the header", juce::MemoryBlock (validBlob.getData(), 5) },
@@ -120,6 +139,9 @@ TEST (State, UnusableBlobsChangeNothing)
         // The framework's parser never returned from this one.
         { "an instruction inside the root, then text",
           makeBlob (document (param ("mid1Gain", "6") + "<?note?> text")) },
+        { "elements nested far too deep", makeBlob (document (param ("mid1Gain", "6") + deep)) },
+        { "elements nested deeper than any state", makeBlob (document (param ("mid1Gain", "6") + nested)) },
+        { "more attributes than any state carries", makeBlob (manyAttributes) },
     };
 
     juce::Random random (3);
