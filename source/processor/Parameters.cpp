@@ -2,12 +2,17 @@
 
 #include "NumberText.h"
 
+#include <cmath>
+
 namespace
 {
-/** A host's or a user's text for a value, read as the framework does, past its exponent overflow. */
+/** A host's or a user's text for a value, read as the framework does, past its exponent overflow.
+    "nan" reads as no number, like any other text that is not one: the range would let it through,
+    and a saved NaN comes back as the default, so the session would sound different on reload. */
 float valueFromText (const juce::String& text)
 {
-    return NumberText::withReadableExponent (text).getFloatValue();
+    const auto value = NumberText::withReadableExponent (text).getFloatValue();
+    return std::isnan (value) ? 0.0f : value;
 }
 } // namespace
 
