@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <sys/stat.h>
 
@@ -62,6 +63,32 @@ const Case cases[] {
           return inOut (f);
       },
       "is a folder" },
+    { "input cut off",
+      [] (Folder& f) {
+          writeStereoInput (f);
+          juce::MemoryBlock whole;
+          f.in.loadFileAsData (whole);
+          f.in.replaceWithData (whole.getData(), whole.getSize() / 3);
+          return inOut (f);
+      },
+      "holds less audio than its header says" },
+    { "input never finished",
+      [] (Folder& f) {
+          // A recorder that stopped before writing its sizes leaves the data size at its largest.
+          writeStereoInput (f);
+          juce::MemoryBlock whole;
+          f.in.loadFileAsData (whole);
+          auto* bytes = static_cast<char*> (whole.getData());
+          for (size_t i = 12; i + 8 <= whole.getSize(); ++i)
+              if (std::memcmp (bytes + i, "data", 4) == 0)
+              {
+                  std::memset (bytes + i + 4, 0xff, 4);
+                  break;
+              }
+          f.in.replaceWithData (whole.getData(), whole.getSize());
+          return inOut (f);
+      },
+      "holds less audio than its header says" },
     { "three channels",
       [] (Folder& f) {
           writeAudioFile (f.in, makeSignal (3, 1000), { ".wav", 3, 48000.0, 16 });

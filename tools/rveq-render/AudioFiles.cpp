@@ -41,6 +41,21 @@ juce::Result AudioFiles::openInput (const juce::File& file, std::unique_ptr<juce
         return juce::Result::fail ("IN " + name + " has no usable sample rate or length");
     }
 
+    // The framework's readers give silence for samples a file does not hold and say they read
+    // them, so a cut-off or unfinished recording would render padded with silence. A WAV or AIFF
+    // file holds its samples plainly: its header's length cannot be more than the file holds.
+    const auto uncompressed = ! reader->getFormatName().containsIgnoreCase ("FLAC");
+    const auto claimedBytes =
+        (double) reader->lengthInSamples * (double) reader->numChannels * (double) ((reader->bitsPerSample + 7) / 8);
+
+    if (uncompressed && claimedBytes > (double) file.getSize())
+    {
+        const auto length = reader->lengthInSamples;
+        reader.reset();
+        return juce::Result::fail ("IN " + name + " holds less audio than its header says (" + juce::String (length)
+                                   + " samples): it is cut off or was never finished");
+    }
+
     return juce::Result::ok();
 }
 
