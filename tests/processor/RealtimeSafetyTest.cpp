@@ -93,3 +93,41 @@ TEST (RealtimeSafety, BlocksNeverAllocateLockOrWait)
         }
     }
 }
+
+TEST (RealtimeSafety, AutomationHandedOverOnTheAudioThreadAddsNothing)
+{
+    // Plug-in wrappers hand a host's automation to the parameters on the audio thread, just
+    // before the block, and the parameter tree then calls the processor's listener there.
+    RVEQAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::Random random (5);
+
+    auto change = [] (juce::RangedAudioParameter& parameter, float value) {
+        RealtimeGuard guard;
+        parameter.setValue (value);
+        parameter.sendValueChangedMessageToListeners (value);
+        return guard.counts();
+    };
+
+    // The framework's own path takes its listener locks for any parameter; a meter has no
+    // listener of the processor's, so what a control's change costs beyond it is the processor's.
+    auto& meter = *processor.getParameterTree().getParameter (ParameterIds::inputMeter);
+
+    for (const auto* id : { ParameterIds::mid1Gain, ParameterIds::highPassOn, ParameterIds::lowMidQ })
+    {
+        SCOPED_TRACE (id);
+        auto& control = *processor.getParameterTree().getParameter (id);
+        const auto framework = change (meter, random.nextFloat());
+        const auto counts = change (control, control.getValue() < 0.5f ? 0.75f : 0.25f);
+
+        EXPECT_EQ (counts.allocations, 0);
+        EXPECT_EQ (counts.frees, 0);
+        EXPECT_EQ (counts.waits, 0);
+        EXPECT_EQ (counts.locks, framework.locks);
+        EXPECT_TRUE (processor.isSettingsDirty());
+
+        fillNoise (buffer, random);
+        expectNothing (guardedBlock (processor, buffer), "the block after it");
+    }
+}
