@@ -27,8 +27,10 @@ int main (int argc, char** argv)
     };
     action.sa_handler = requestCancel;
     sigemptyset (&action.sa_mask);
-    sigaction (SIGINT, &action, nullptr);
-    sigaction (SIGTERM, &action, nullptr);
+    // A closed terminal or a dropped connection ends the render as Ctrl-C does, without leaving
+    // the partial file behind.
+    for (const auto signal : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
+        sigaction (signal, &action, nullptr);
 
     juce::StringArray arguments;
 
