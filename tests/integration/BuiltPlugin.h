@@ -25,6 +25,30 @@ inline juce::StringArray knownLv2Plugins (juce::AudioPluginFormat& lv2)
     return lv2.searchPathsForPlugins (juce::FileSearchPath (bundleFolder.getFullPathName()), false);
 }
 
+/** Copies of our bundle installed in the folders the framework's LV2 host always reads besides
+    the build tree (the user's own folder is kept out by an empty home). The host would then know
+    two plug-ins by our URI and could load either. */
+inline juce::StringArray installedLv2Copies()
+{
+    juce::StringArray copies;
+
+    for (const auto* folder : { "/usr/lib/lv2", "/usr/local/lib/lv2", "/usr/lib64/lv2", "/usr/local/lib64/lv2" })
+        for (const auto& bundle : juce::File (folder).findChildFiles (juce::File::findDirectories, false, "*.lv2"))
+            if (bundle.getChildFile ("manifest.ttl").loadFileAsString().contains ("<" + lv2Uri + ">"))
+                copies.add (bundle.getFullPathName());
+
+    return copies;
+}
+
+/** Why the LV2 tests cannot tell the bundle just built from another, or empty when they can. */
+inline juce::String reasonToSkipLv2()
+{
+    const auto copies = installedLv2Copies();
+    return copies.isEmpty() ? juce::String()
+                            : "RV-EQ is installed at " + copies.joinIntoString (", ")
+                                  + "; the LV2 host would find it beside the bundle just built, so LV2 is not tested";
+}
+
 /** Loads the plug-in from the build tree, "VST3" or "LV2"; null when it cannot be loaded. */
 inline std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& formatName, double sampleRate = 48000.0,
                                                         int blockSize = 512)

@@ -20,6 +20,12 @@ void processBlock (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>
 class HostedPlugin : public ::testing::TestWithParam<const char*>
 {
 protected:
+    void SetUp() override
+    {
+        if (const auto reason = built_plugin::reasonToSkipLv2(); formatName == "LV2" && reason.isNotEmpty())
+            GTEST_SKIP() << reason;
+    }
+
     juce::String formatName { GetParam() };
 };
 } // namespace
@@ -28,6 +34,9 @@ protected:
 // a user's machine does: loading ours must not depend on being the only one.
 TEST (HostedLv2, FindsOurPluginAmongOthers)
 {
+    if (const auto reason = built_plugin::reasonToSkipLv2(); reason.isNotEmpty())
+        GTEST_SKIP() << reason;
+
     juce::AudioPluginFormatManager manager;
     manager.addDefaultFormats();
     auto* lv2 = findFormat (manager, "LV2");

@@ -29,6 +29,12 @@ namespace
 class ValidationSweep : public ::testing::TestWithParam<const char*>
 {
 protected:
+    void SetUp() override
+    {
+        if (const auto reason = built_plugin::reasonToSkipLv2(); formatName == "LV2" && reason.isNotEmpty())
+            GTEST_SKIP() << reason;
+    }
+
     juce::String formatName { GetParam() };
 };
 
