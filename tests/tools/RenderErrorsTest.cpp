@@ -294,3 +294,48 @@ TEST (RenderErrors, AnInterruptedRenderLeavesNoPartialFile)
     EXPECT_EQ (f.out.loadFileAsString(), previousContent);
     EXPECT_FALSE (f.scratch.listNames().joinIntoString (" ").contains ("rveq-partial"));
 }
+
+TEST (RenderErrors, TheDemoWriterReplacesOnlyAWavFileAndStopsAtAnHour)
+{
+    ScratchFolder scratch;
+    const auto home = scratch.file ("home");
+    auto demo = [&] (const juce::StringArray& arguments) {
+        return runBinary (arguments, home, scratch.get(), false, RVEQ_DEMO_PATH);
+    };
+
+    scratch.file ("folder.wav").createDirectory();
+    scratch.file ("song.flac").replaceWithText (previousContent);
+    mkfifo (scratch.file ("pipe.wav").getFullPathName().toRawUTF8(), 0644);
+
+    struct Case
+    {
+        juce::StringArray arguments;
+        int exitCode;
+        const char* message;
+    };
+
+    for (const auto& c : { Case { { "folder.wav", "1" }, 1, "is a folder" },
+                           Case { { "song.flac", "1" }, 2, "OUT must be a .wav file" },
+                           Case { { "pipe.wav", "1" }, 1, "it is not a regular file" },
+                           Case { { "long.wav", "1e9" }, 2, "at most 3600" } })
+    {
+        SCOPED_TRACE (c.arguments.joinIntoString (" "));
+        const auto run = demo (c.arguments);
+        EXPECT_EQ (run.exitCode, c.exitCode);
+        EXPECT_NE (run.err.find (c.message), std::string::npos) << run.err;
+    }
+
+    EXPECT_TRUE (scratch.file ("folder.wav").isDirectory());
+    EXPECT_EQ (scratch.file ("song.flac").loadFileAsString(), previousContent);
+    EXPECT_FALSE (scratch.file ("long.wav").exists());
+
+    // A writable file is replaced by one whole second of the loop.
+    scratch.file ("demo.wav").replaceWithText (previousContent);
+    EXPECT_EQ (demo ({ "demo.wav", "1" }).exitCode, 0);
+    juce::WavAudioFormat wav;
+    const std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (scratch.file ("demo.wav").createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 48000);
+    EXPECT_FALSE (scratch.listNames().joinIntoString (" ").contains ("rveq-partial"));
+}

@@ -169,14 +169,14 @@ std::string readAll (int fd)
 } // namespace
 
 ToolRun runBinary (const juce::StringArray& arguments, const juce::File& home, const juce::File& workingFolder,
-                   bool stderrOnTerminal)
+                   bool stderrOnTerminal, const char* program)
 {
     ToolRun run;
     const auto outFile = home.getChildFile ("tool-stdout.txt");
     const auto errFile = home.getChildFile ("tool-stderr.txt");
     home.createDirectory();
 
-    std::vector<std::string> argumentStrings { RVEQ_RENDER_PATH };
+    std::vector<std::string> argumentStrings { program };
 
     for (const auto& argument : arguments)
         argumentStrings.push_back (argument.toStdString());

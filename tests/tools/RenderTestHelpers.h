@@ -78,9 +78,9 @@ struct ToolRun
 /** Runs the tool's code in this process, with output captured. */
 ToolRun runInProcess (const juce::StringArray& arguments, const std::atomic<bool>* cancel = nullptr);
 
-/** Runs the built rveq-render binary as a child with HOME pointed at `home`,
+/** Runs a built tool (rveq-render unless `program` says another) as a child with HOME pointed at `home`,
     its working folder set to `workingFolder`, and stdout and stderr captured to
     files, or stderr attached to a new pseudo-terminal when `stderrOnTerminal`. */
 ToolRun runBinary (const juce::StringArray& arguments, const juce::File& home, const juce::File& workingFolder,
-                   bool stderrOnTerminal = false);
+                   bool stderrOnTerminal = false, const char* program = RVEQ_RENDER_PATH);
 } // namespace render_testing

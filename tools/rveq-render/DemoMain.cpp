@@ -2,6 +2,7 @@
 // stereo WAV file, one loop long unless SECONDS says otherwise.
 
 #include "DemoSignal.h"
+#include "OutputFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -20,23 +21,38 @@ int main (int argc, char** argv)
     Render::DemoSignal signal (sampleRate);
     const auto seconds = argc > 2 ? juce::String (argv[2]).getDoubleValue() : signal.getLoopSeconds();
 
-    if (seconds <= 0.0)
+    // An hour is about a gigabyte; a slip of the finger should not fill the disk.
+    if (! (seconds > 0.0 && seconds <= 3600.0))
     {
-        std::cerr << "rveq-demo: SECONDS must be a positive number\n";
+        std::cerr << "rveq-demo: SECONDS must be a number above 0 and at most 3600\n";
         return 2;
     }
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
 
-    if (stream->failedToOpen())
+    if (! file.hasFileExtension ("wav"))
     {
-        std::cerr << "rveq-demo: cannot write " << file.getFullPathName() << "\n";
+        std::cerr << "rveq-demo: OUT must be a .wav file\n";
+        return 2;
+    }
+
+    // As rveq-render writes OUT: only a writable file is replaced, and only once the new one is whole.
+    if (const auto replaceable = Render::checkReplaceable (file, "OUT"); replaceable.failed())
+    {
+        std::cerr << "rveq-demo: " << replaceable.getErrorMessage() << "\n";
+        return 1;
+    }
+
+    Render::AtomicOutputFile output (file);
+
+    if (const auto opened = output.open(); opened.failed())
+    {
+        std::cerr << "rveq-demo: " << opened.getErrorMessage() << "\n";
         return 1;
     }
 
     juce::WavAudioFormat wav;
+    auto stream = output.createSharedStream();
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 2, 24, {}, 0));
 
     if (writer == nullptr)
@@ -58,6 +74,14 @@ int main (int argc, char** argv)
         }
 
         remaining -= numSamples;
+    }
+
+    writer.reset();
+
+    if (const auto committed = output.commit(); committed.failed())
+    {
+        std::cerr << "rveq-demo: " << committed.getErrorMessage() << "\n";
+        return 1;
     }
 
     return 0;
