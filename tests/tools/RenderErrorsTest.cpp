@@ -210,6 +210,13 @@ const Case cases[] {
           return inOut (f, { "--save-state", f.in.getFullPathName() });
       },
       "the state file must not be IN or OUT" },
+    { "state file would replace something else",
+      [] (Folder& f) {
+          writeStereoInput (f);
+          writeAudioFile (f.scratch.file ("take.wav"), makeSignal (2, 1000), { ".wav", 2, 48000.0, 24 });
+          return inOut (f, { "--save-state", f.scratch.file ("take.wav").getFullPathName() });
+      },
+      "exists and is not an RV-EQ state, so it is not replaced" },
     { "malformed --set",
       [] (Folder& f) {
           return inOut (f, { "--set", "mid1Gain" });

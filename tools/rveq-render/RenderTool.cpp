@@ -70,21 +70,27 @@ public:
 
         const auto stateDestination = options.saveStateFile.isEmpty() ? juce::File() : resolve (options.saveStateFile);
 
+        const auto in = options.input.isNotEmpty() ? resolve (options.input) : juce::File();
+        const auto out = options.input.isNotEmpty() ? resolve (options.output) : juce::File();
+
         if (stateDestination != juce::File())
+        {
             if (const auto checked = checkReplaceable (stateDestination, "the state file"); checked.failed())
                 return fail (checked);
 
-        if (options.input.isNotEmpty())
-        {
-            const auto in = resolve (options.input);
-            const auto out = resolve (options.output);
-
-            if (stateDestination != juce::File() && (isSameFile (stateDestination, in) || stateDestination == out))
+            if (in != juce::File() && (isSameFile (stateDestination, in) || stateDestination == out))
                 return fail (juce::Result::fail ("the state file must not be IN or OUT"));
 
+            // A state replaces only a state: a slip of the finger must not turn a recording into one.
+            juce::MemoryBlock existing;
+            if (stateDestination.getSize() > 0 && readStateFile (stateDestination, existing).failed())
+                return fail (juce::Result::fail ("the state file " + stateDestination.getFullPathName()
+                                                 + " exists and is not an RV-EQ state, so it is not replaced"));
+        }
+
+        if (in != juce::File())
             if (const auto rendered = render (in, out); rendered != exitSuccess)
                 return rendered;
-        }
 
         if (stateDestination != juce::File())
         {
