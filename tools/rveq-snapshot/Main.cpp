@@ -190,10 +190,15 @@ private:
 
 bool writePng (const juce::Image& image, const juce::File& file)
 {
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    return stream.openedOk() && png.writeImageToStream (image, stream);
+    // Written whole beside the old image before it replaces it: a failure leaves the old one.
+    juce::TemporaryFile temporary (file);
+    {
+        juce::FileOutputStream stream (temporary.getFile());
+        juce::PNGImageFormat png;
+        if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+            return false;
+    }
+    return temporary.overwriteTargetFileWithTemporary();
 }
 
 /** The component drawn over the editor's panel colour: the display's own background is
@@ -202,6 +207,11 @@ juce::Image snapshot (juce::Component& component, const Options& options)
 {
     const auto area =
         options.area.isEmpty() ? component.getLocalBounds() : options.area.getIntersection (component.getLocalBounds());
+
+    // An area beside the component leaves nothing to draw.
+    if (area.isEmpty())
+        return {};
+
     const auto drawn = component.createComponentSnapshot (area, true, options.scale);
 
     juce::Image image (juce::Image::RGB, drawn.getWidth(), drawn.getHeight(), false);
@@ -426,6 +436,12 @@ void runAudioAndTicks (RVEQAudioProcessor& processor, const Options& options, in
 
 bool writeImage (const juce::Image& image, const juce::File& file)
 {
+    if (! image.isValid())
+    {
+        std::cerr << "rveq-snapshot: --area leaves nothing of the component to draw for " << file.getFileName() << "\n";
+        return false;
+    }
+
     if (! writePng (image, file))
     {
         std::cerr << "rveq-snapshot: cannot write " << file.getFullPathName() << "\n";
