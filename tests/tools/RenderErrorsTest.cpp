@@ -227,6 +227,11 @@ const Case cases[] {
           return inOut (f, { "--bits", "20" });
       },
       "--bits takes 16, 24 or 32f", 2 },
+    { "option without its value before the next",
+      [] (Folder& f) {
+          return inOut (f, { "--preset", "--quiet" });
+      },
+      "--preset needs a value before the next option --quiet", 2 },
     { "unknown option",
       [] (Folder& f) {
           return inOut (f, { "--gain", "3" });

@@ -26,7 +26,13 @@ public:
 
 int main (int argc, char** argv)
 {
-    const auto compact = argc > 1 && juce::String (argv[1]) == "--compact";
+    if (argc > 2 || (argc == 2 && juce::String (argv[1]) != "--compact"))
+    {
+        std::cerr << "Usage: rveq-describe [--compact]\n";
+        return 2;
+    }
+
+    const auto compact = argc == 2;
     const juce::ScopedJuceInitialiser_GUI juce;
     PrintingHost host;
 

@@ -31,7 +31,12 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             if (argument.startsWith (juce::String (name) + "="))
                 target = argument.fromFirstOccurrenceOf ("=", false, false);
             else if (argument == name && i + 1 < arguments.size())
+            {
+                // "--preset --quiet" has lost its value, not named a preset "--quiet".
                 target = arguments[++i];
+                if (target.startsWith ("--"))
+                    result.error = juce::String (name) + " needs a value before the next option " + target;
+            }
             else if (argument == name)
                 result.error = juce::String (name) + " needs a value";
             else
