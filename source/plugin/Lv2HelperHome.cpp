@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <system_error>
 
@@ -18,11 +19,18 @@ public:
         std::error_code error;
         auto pattern = (std::filesystem::temp_directory_path (error) / "rveq-lv2-helper-XXXXXX").string();
 
-        if (! error && mkdtemp (pattern.data()) != nullptr)
+        if (error || mkdtemp (pattern.data()) == nullptr)
         {
-            folder = pattern;
-            setenv ("HOME", folder.c_str(), 1);
+            std::cerr << "juce_lv2_helper: no temporary home; the plug-in's window may write into yours\n";
+            return;
         }
+
+        folder = pattern;
+        setenv ("HOME", folder.c_str(), 1);
+
+        // What the window's toolkit settings read and cache goes there too.
+        for (const auto* variable : { "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME" })
+            setenv (variable, (folder + "/" + variable).c_str(), 1);
     }
 
     ~TemporaryHome()

@@ -114,6 +114,10 @@ TEST (RealtimeSafety, AutomationHandedOverOnTheAudioThreadAddsNothing)
     // listener of the processor's, so what a control's change costs beyond it is the processor's.
     auto& meter = *processor.getParameterTree().getParameter (ParameterIds::inputMeter);
 
+    // The first block takes the settings prepareToPlay marked, so each change below has to mark them again.
+    fillNoise (buffer, random);
+    expectNothing (guardedBlock (processor, buffer), "the first block");
+
     for (const auto* id : { ParameterIds::mid1Gain, ParameterIds::highPassOn, ParameterIds::lowMidQ })
     {
         SCOPED_TRACE (id);

@@ -72,6 +72,16 @@ const Case cases[] {
           return inOut (f);
       },
       "holds less audio than its header says" },
+    { "input short of a few samples",
+      [] (Folder& f) {
+          // Less than the header's own size is missing: the samples' start has to be found.
+          writeStereoInput (f);
+          juce::MemoryBlock whole;
+          f.in.loadFileAsData (whole);
+          f.in.replaceWithData (whole.getData(), whole.getSize() - 30);
+          return inOut (f);
+      },
+      "holds less audio than its header says" },
     { "input never finished",
       [] (Folder& f) {
           // A recorder that stopped before writing its sizes leaves the data size at its largest.

@@ -1,7 +1,55 @@
 #include "AudioFiles.h"
 
+#include <cstring>
+
 namespace Render
 {
+namespace
+{
+/** Where a WAV or AIFF file's samples begin, from its chunks; -1 when that cannot be told. */
+juce::int64 sampleDataStart (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    char header[12] {};
+
+    if (! in.openedOk() || in.read (header, 12) != 12)
+        return -1;
+
+    const auto riff = (std::memcmp (header, "RIFF", 4) == 0 || std::memcmp (header, "RF64", 4) == 0)
+                      && std::memcmp (header + 8, "WAVE", 4) == 0;
+    const auto aiff = std::memcmp (header, "FORM", 4) == 0
+                      && (std::memcmp (header + 8, "AIFF", 4) == 0 || std::memcmp (header + 8, "AIFC", 4) == 0);
+
+    if (! riff && ! aiff)
+        return -1;
+
+    for (juce::int64 offset = 12; offset + 8 <= file.getSize();)
+    {
+        char chunk[8] {};
+
+        if (! in.setPosition (offset) || in.read (chunk, 8) != 8)
+            return -1;
+
+        const auto size =
+            riff ? juce::ByteOrder::littleEndianInt (chunk + 4) : juce::ByteOrder::bigEndianInt (chunk + 4);
+
+        if (riff && std::memcmp (chunk, "data", 4) == 0)
+            return offset + 8;
+
+        // An AIFF sound chunk starts with an offset to its first sample and a block size.
+        if (aiff && std::memcmp (chunk, "SSND", 4) == 0)
+        {
+            char field[4] {};
+            return in.read (field, 4) == 4 ? offset + 16 + (juce::int64) juce::ByteOrder::bigEndianInt (field) : -1;
+        }
+
+        offset += 8 + (juce::int64) size + (size & 1);
+    }
+
+    return -1;
+}
+} // namespace
+
 AudioFiles::AudioFiles()
 {
     manager.registerFormat (new juce::WavAudioFormat(), true);
@@ -48,7 +96,9 @@ juce::Result AudioFiles::openInput (const juce::File& file, std::unique_ptr<juce
     const auto claimedBytes =
         (double) reader->lengthInSamples * (double) reader->numChannels * (double) ((reader->bitsPerSample + 7) / 8);
 
-    if (uncompressed && claimedBytes > (double) file.getSize())
+    const auto dataStart = uncompressed ? sampleDataStart (file) : -1;
+
+    if (uncompressed && (double) std::max ((juce::int64) 0, dataStart) + claimedBytes > (double) file.getSize())
     {
         const auto length = reader->lengthInSamples;
         reader.reset();

@@ -6,10 +6,32 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <csignal>
 #include <iostream>
+
+#include <signal.h>
+
+namespace
+{
+volatile std::sig_atomic_t cancelRequested = 0;
+
+// Only sets a flag: the loop stops after its block, and the temporary file is removed.
+extern "C" void requestCancel (int)
+{
+    cancelRequested = 1;
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
+    struct sigaction action
+    {
+    };
+    action.sa_handler = requestCancel;
+    sigemptyset (&action.sa_mask);
+    for (const auto signal : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
+        sigaction (signal, &action, nullptr);
+
     if (argc < 2 || argc > 3)
     {
         std::cerr << "Usage: rveq-demo OUT [SECONDS]\n";
@@ -64,6 +86,12 @@ int main (int argc, char** argv)
 
     while (remaining > 0)
     {
+        if (cancelRequested != 0)
+        {
+            std::cerr << "rveq-demo: stopped; " << file.getFullPathName() << " was not written\n";
+            return 130;
+        }
+
         const auto numSamples = (int) std::min ((juce::int64) blockSize, remaining);
         signal.render (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
 

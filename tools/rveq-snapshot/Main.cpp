@@ -195,7 +195,12 @@ bool writePng (const juce::Image& image, const juce::File& file)
     {
         juce::FileOutputStream stream (temporary.getFile());
         juce::PNGImageFormat png;
+        // The PNG writer does not look at what each write returns: the stream's status tells.
         if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+            return false;
+
+        stream.flush();
+        if (stream.getStatus().failed())
             return false;
     }
     return temporary.overwriteTargetFileWithTemporary();
