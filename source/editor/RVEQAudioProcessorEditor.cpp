@@ -70,6 +70,7 @@ RVEQAudioProcessorEditor::RVEQAudioProcessorEditor (RVEQAudioProcessor& p)
 
     resetButton.setButtonText ("RESET");
     resetButton.onClick = [this] { resetFiltersAndBands(); };
+    resetButton.setWantsKeyboardFocus (false);
     addAndMakeVisible (resetButton);
 
     setupButton (lowCutButton, Id::highPassOn, "IN");
@@ -189,6 +190,10 @@ void RVEQAudioProcessorEditor::setupButton (juce::ToggleButton& button, const ch
 {
     button.setButtonText (text);
     button.setClickingTogglesState (true);
+    // A switch with the keyboard focus clicks itself on Return, and any click in the window hands
+    // the focus to the first switch: a later Return, meant for the host, would flip it or reset
+    // every band. The keys stay the host's.
+    button.setWantsKeyboardFocus (false);
     addAndMakeVisible (button);
 
     buttonAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (

@@ -1,0 +1,90 @@
+// The editor in a window on a screen: keyboard focus exists only for a window that shows, so these
+// run on a virtual display of their own.
+
+#include "editor/EditorTestHelpers.h"
+
+#include <functional>
+#include <map>
+
+namespace juce
+{
+// The framework's own message loop step, as its plug-in wrappers run it on their message thread.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+using namespace editor_testing;
+namespace Id = ParameterIds;
+
+namespace
+{
+/** A press and release at a point in the window, as the window system hands them over. */
+void click (juce::ComponentPeer& peer, juce::Point<float> where)
+{
+    // Far apart in time, so that no two clicks count as a double-click.
+    static auto time = juce::Time::currentTimeMillis();
+    time += 1000;
+
+    peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, mouse::left,
+                           juce::MouseInputSource::defaultPressure, 0.0f, time);
+    peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, juce::ModifierKeys(),
+                           juce::MouseInputSource::defaultPressure, 0.0f, time + 100);
+}
+
+/** Runs what the message loop holds, as a host's loop would between events. */
+void dispatchPendingMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
+
+std::map<juce::String, float> allValues (RVEQAudioProcessor& processor)
+{
+    std::map<juce::String, float> values;
+    for (auto* parameter : processor.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            values[withId->paramID] = withId->getValue();
+    return values;
+}
+} // namespace
+
+TEST_F (EditorTest, ReturnAfterAClickInTheWindowIsLeftToTheHost)
+{
+    // What is clicked, by where it sits in the window. A click on RESET or on a switch would give
+    // it the focus; a click elsewhere passes the focus on to the first switch that takes it. A
+    // switch with the focus clicks itself on Return.
+    using Place = std::function<juce::Point<float> (RVEQAudioProcessorEditor&, EditorControls&)>;
+    const auto centreOf = [] (juce::Component* (*pick) (EditorControls&)) -> Place {
+        return [pick] (auto& window, auto& c) { return window.getLocalPoint (pick (c), mouse::centreOf (*pick (c))); };
+    };
+    const std::pair<const char*, Place> clicks[] {
+        { "the display away from its markers",
+          [] (auto& window, auto& c) { return window.getLocalPoint (c.display, juce::Point<float> (40.0f, 20.0f)); } },
+        { "a knob", centreOf ([] (EditorControls& c) -> juce::Component* { return c.inputGain; }) },
+        { "RESET", centreOf ([] (EditorControls& c) -> juce::Component* { return c.reset; }) },
+        { "BYPASS", centreOf ([] (EditorControls& c) -> juce::Component* { return c.bypass; }) },
+        { "a band switch", centreOf ([] (EditorControls& c) -> juce::Component* { return c.bandOn[2]; }) },
+    };
+
+    for (const auto& [what, place] : clicks)
+    {
+        SCOPED_TRACE (what);
+        reopen();
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        auto* peer = editor->getPeer();
+        ASSERT_NE (peer, nullptr);
+        ASSERT_TRUE (editor->isShowing());
+
+        click (*peer, place (*editor, controls));
+        dispatchPendingMessages();
+
+        // A change the user made after the click, which a reset would undo.
+        processor.getParameterTree().getParameter (Id::mid1Gain)->setValueNotifyingHost (0.75f);
+        const auto before = allValues (processor);
+
+        EXPECT_FALSE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey))) << "the window used the key";
+        dispatchPendingMessages(); // a switch clicks itself through a message
+        EXPECT_EQ (allValues (processor), before);
+    }
+}
