@@ -97,6 +97,13 @@ RVEQAudioProcessorEditor::RVEQAudioProcessorEditor (RVEQAudioProcessor& p)
         switchOnWhenTouched (bandQSliders[q], Id::eqOn, Id::bandOn[q + 1]);
     }
 
+    // A peak held from before the window opened is not news.
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        audioProcessor.takeHeldInputLevelDb (slot);
+        audioProcessor.takeHeldOutputLevelDb (slot);
+    }
+
     startTimer (33);
 }
 
@@ -240,8 +247,13 @@ void RVEQAudioProcessorEditor::timerCallback()
 {
     for (size_t c = 0; c < displayInputDb.size(); ++c)
     {
-        displayInputDb[c] = std::max (displayInputDb[c] - 1.2f, audioProcessor.getInputLevelDb ((int) c));
-        displayOutputDb[c] = std::max (displayOutputDb[c] - 1.2f, audioProcessor.getOutputLevelDb ((int) c));
+        // The last block's level, or a higher one from a block since the last tick.
+        const auto slot = (int) c;
+        const auto input = std::max (audioProcessor.getInputLevelDb (slot), audioProcessor.takeHeldInputLevelDb (slot));
+        const auto output =
+            std::max (audioProcessor.getOutputLevelDb (slot), audioProcessor.takeHeldOutputLevelDb (slot));
+        displayInputDb[c] = std::max (displayInputDb[c] - 1.2f, input);
+        displayOutputDb[c] = std::max (displayOutputDb[c] - 1.2f, output);
     }
 
     // Only the band's own switch counts, not "eqOn" or the bypass.

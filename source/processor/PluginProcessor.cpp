@@ -241,6 +241,16 @@ float peakToDecibels (float peak) noexcept
     peak = std::min (peak, std::numeric_limits<float>::max());
     return peak > 0.0f ? std::max (20.0f * std::log10 (peak), -100.0f) : -100.0f;
 }
+
+/** Raises a held level without a lock: the only other writer is the editor's take, once a tick,
+    so the loop retries at most a few times. */
+void raiseHeldLevel (std::atomic<float>& held, float level) noexcept
+{
+    auto current = held.load (std::memory_order_relaxed);
+    while (level > current && ! held.compare_exchange_weak (current, level))
+    {
+    }
+}
 } // namespace
 
 void RVEQAudioProcessor::publishLevels (int numChannels, int numSamples) noexcept
@@ -260,6 +270,15 @@ void RVEQAudioProcessor::publishLevels (int numChannels, int numSamples) noexcep
     {
         inputLevelDb[1] = inputLevelDb[0].load();
         outputLevelDb[1] = outputLevelDb[0].load();
+    }
+
+    if (numChannels > 0)
+    {
+        for (size_t slot = 0; slot < heldInputLevelDb.size(); ++slot)
+        {
+            raiseHeldLevel (heldInputLevelDb[slot], inputDb);
+            raiseHeldLevel (heldOutputLevelDb[slot], outputLevelDb[slot].load (std::memory_order_relaxed));
+        }
     }
 }
 

@@ -80,6 +80,12 @@ public:
     float getInputLevelDb (int slot) const noexcept { return inputLevelDb[(size_t) slot].load(); }
     float getOutputLevelDb (int slot) const noexcept { return outputLevelDb[(size_t) slot].load(); }
 
+    /** The highest level of any block since the last take, in dB, then -100 again. The editor's
+        meters look 30 times a second, and a short peak in a block between two looks would
+        otherwise never show. Message thread, one reader. */
+    float takeHeldInputLevelDb (int slot) noexcept { return heldInputLevelDb[(size_t) slot].exchange (-100.0f); }
+    float takeHeldOutputLevelDb (int slot) noexcept { return heldOutputLevelDb[(size_t) slot].exchange (-100.0f); }
+
     /** The analyser ring: mono input samples written by the audio thread while a consumer exists. */
     static constexpr int analyserSize = 2048;
     float getAnalyserSample (int index) const noexcept
@@ -143,6 +149,10 @@ private:
     // Written once per block by the audio thread; read by the editor's timer.
     std::array<std::atomic<float>, 2> inputLevelDb { -100.0f, -100.0f };
     std::array<std::atomic<float>, 2> outputLevelDb { -100.0f, -100.0f };
+
+    // Raised by the audio thread after every block, taken back to -100 by the editor's timer.
+    std::array<std::atomic<float>, 2> heldInputLevelDb { -100.0f, -100.0f };
+    std::array<std::atomic<float>, 2> heldOutputLevelDb { -100.0f, -100.0f };
 
     // Cleared by the audio thread at the start of every block (one relaxed store);
     // set again by the displays' polls on the message thread.

@@ -377,3 +377,53 @@ TEST_F (EditorTest, MetersRiseAtOnceAndFallByATickRate)
         EXPECT_NEAR (editor->getShownOutputDb (slot), -60.0f, 0.02f);
     }
 }
+
+TEST_F (EditorTest, APeakInABlockBetweenTwoTicksShowsAtTheNext)
+{
+    // 64-sample blocks at 48 kHz: about 25 blocks a tick, and only the last one's level is
+    // the processor's current level.
+    setLayout (processor, 2);
+    processor.setRateAndBufferSizeDetails (48000.0, 64);
+    processor.prepareToPlay (48000.0, 64);
+
+    auto feed = [&] (float left, float right) {
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        buffer.setSample (0, 10, left);
+        buffer.setSample (1, 10, right);
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+    };
+    auto silence = [&] (int blocks) {
+        for (int i = 0; i < blocks; ++i)
+            feed (0.0f, 0.0f);
+    };
+
+    const auto half = 20.0f * std::log10 (0.5f), quarter = 20.0f * std::log10 (0.25f);
+
+    feed (0.5f, 0.25f);
+    silence (24);
+    editor->timerCallback();
+
+    for (int slot = 0; slot < 2; ++slot)
+        EXPECT_NEAR (editor->getShownInputDb (slot), half, 1e-3f) << slot;
+    EXPECT_NEAR (editor->getShownOutputDb (0), half, 0.01f);
+    EXPECT_NEAR (editor->getShownOutputDb (1), quarter, 0.01f);
+
+    // Shown once: the next tick falls from it.
+    silence (25);
+    editor->timerCallback();
+    EXPECT_NEAR (editor->getShownInputDb (0), half - 1.2f, 1e-3f);
+    EXPECT_NEAR (editor->getShownOutputDb (1), quarter - 1.2f, 0.01f);
+
+    // A peak from before the window opened is not shown when it opens.
+    feed (1.0f, 1.0f);
+    silence (24);
+    reopen();
+    editor->timerCallback();
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        EXPECT_EQ (editor->getShownInputDb (slot), -100.0f) << slot;
+        EXPECT_EQ (editor->getShownOutputDb (slot), -100.0f) << slot;
+    }
+}
