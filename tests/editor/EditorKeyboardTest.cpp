@@ -3,8 +3,8 @@
 
 #include "editor/EditorTestHelpers.h"
 
-#include <functional>
 #include <map>
+#include <tuple>
 
 namespace juce
 {
@@ -50,33 +50,28 @@ std::map<juce::String, float> allValues (RVEQAudioProcessor& processor)
 
 TEST_F (EditorTest, ReturnAfterAClickInTheWindowIsLeftToTheHost)
 {
-    // What is clicked, by where it sits in the window. A click on RESET or on a switch would give
-    // it the focus; a click elsewhere passes the focus on to the first switch that takes it. A
-    // switch with the focus clicks itself on Return.
-    using Place = std::function<juce::Point<float> (RVEQAudioProcessorEditor&, EditorControls&)>;
-    const auto centreOf = [] (juce::Component* (*pick) (EditorControls&)) -> Place {
-        return [pick] (auto& window, auto& c) { return window.getLocalPoint (pick (c), mouse::centreOf (*pick (c))); };
-    };
-    const std::pair<const char*, Place> clicks[] {
-        { "the display away from its markers",
-          [] (auto& window, auto& c) { return window.getLocalPoint (c.display, juce::Point<float> (40.0f, 20.0f)); } },
-        { "a knob", centreOf ([] (EditorControls& c) -> juce::Component* { return c.inputGain; }) },
-        { "RESET", centreOf ([] (EditorControls& c) -> juce::Component* { return c.reset; }) },
-        { "BYPASS", centreOf ([] (EditorControls& c) -> juce::Component* { return c.bypass; }) },
-        { "a band switch", centreOf ([] (EditorControls& c) -> juce::Component* { return c.bandOn[2]; }) },
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+    ASSERT_TRUE (editor->isShowing());
+
+    // A click on RESET or on a switch would give it the focus; a click elsewhere passes the focus
+    // on to the first switch that takes it. A switch with the focus clicks itself on Return.
+    const std::tuple<const char*, juce::Component*, juce::Point<float>> clicks[] {
+        { "the display away from its markers", controls.display, { 40.0f, 20.0f } },
+        { "a knob", controls.inputGain, mouse::centreOf (*controls.inputGain) },
+        { "RESET", controls.reset, mouse::centreOf (*controls.reset) },
+        { "BYPASS", controls.bypass, mouse::centreOf (*controls.bypass) },
+        { "a band switch", controls.bandOn[2], mouse::centreOf (*controls.bandOn[2]) },
     };
 
-    for (const auto& [what, place] : clicks)
+    for (const auto& [what, component, where] : clicks)
     {
         SCOPED_TRACE (what);
-        reopen();
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        auto* peer = editor->getPeer();
-        ASSERT_NE (peer, nullptr);
-        ASSERT_TRUE (editor->isShowing());
+        juce::Component::unfocusAllComponents(); // each click starts with nothing focused
 
-        click (*peer, place (*editor, controls));
+        click (*peer, editor->getLocalPoint (component, where));
         dispatchPendingMessages();
 
         // A change the user made after the click, which a reset would undo.
