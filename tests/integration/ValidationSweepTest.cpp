@@ -1,9 +1,14 @@
+// Google Test first: the X headers define names (None, Bool) that it uses.
+#include <gtest/gtest.h>
+
+// The framework's X declarations too, for the host's own X connection, which the window test
+// settles before each teardown.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
 #include "HostingHelpers.h"
 #include "MessageLoop.h"
 
 #include "support/ValidationSweep.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,10 +16,19 @@
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <unordered_map>
 #include <vector>
+
+#include <juce_gui_extra/juce_gui_extra.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+namespace juce
+{
+// The framework's own step of the message loop on Linux, which its headers do not declare.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 // A validator's sweep (tests/support/ValidationSweep.h) over the built VST3
 // and LV2 bundles through the framework's hosting classes, and the editor
@@ -87,18 +101,23 @@ std::vector<unsigned long> grabScreen (juce::Rectangle<int> area)
     return pixels;
 }
 
-/** Whether something has been drawn: a good part of the pixels differ from the first. */
+/** Whether the window has been drawn: no one colour covers half of it, as the host's black
+    fill does before the plug-in's window shows (the editor's commonest colour covers a tenth). */
 bool isPainted (const std::vector<unsigned long>& pixels)
 {
-    return ! pixels.empty() && (size_t) std::count_if (pixels.begin(), pixels.end(), [&] (auto p) {
-                                   return p != pixels[0];
-                               }) > pixels.size() / 10;
+    std::unordered_map<unsigned long, size_t> counts;
+    for (auto p : pixels)
+        if (++counts[p] > pixels.size() / 2)
+            return false;
+
+    return ! pixels.empty();
 }
 
-/** Runs the message loop until the condition holds, for at most ten seconds; whether it held. */
+/** Runs the message loop until the condition holds, for at most 30 s (a machine running many
+    tests at once can take a good part of that); whether it held. */
 bool pumpUntil (const std::function<bool()>& condition)
 {
-    for (int waited = 0; waited < 10000; waited += 100)
+    for (int waited = 0; waited < 30000; waited += 100)
     {
         if (condition())
             return true;
@@ -117,6 +136,73 @@ size_t differingPixels (const std::vector<unsigned long>& a, const std::vector<u
             ++count;
     return count;
 }
+
+/** The framework's LV2 host shows the plug-in's window inside an embedding window of its own,
+    which takes the plug-in window's size from the X server's notice of each change. It reads the
+    size when the window appears and only then asks for the notices, so a resize that the server
+    carries out in between is never told: on a loaded machine the plug-in's window, at its full
+    size, then stays hidden behind a 1 x 1 embedding and the host shows black. This gives the
+    embedding the size the plug-in asked the host for, as the missed notice would have. */
+void mendTheHostsEmbedding (const juce::Component& editor)
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* embedding = dynamic_cast<juce::XEmbedComponent*> (desktop.getComponent (i)))
+            if (embedding->getLocalBounds() != editor.getLocalBounds())
+                embedding->setSize (editor.getWidth(), editor.getHeight());
+}
+
+/** The framework's host windows for VST3 and LV2 editors post, on each X notice that the plug-in's
+    window moved or resized, a message that points at the host window itself; one still queued
+    when that window is deleted runs on freed memory. Called just before the host's editor is
+    deleted, this delivers what has been posted, has the X server carry out every request the
+    host has made and drops the notices that follow (the window they concern is going), then
+    delivers what is still queued and returns at once, reading no X notice after it. */
+void settleTheHostsWindows()
+{
+    drainPostedMessages();
+
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        XSync (juce::XWindowSystem::getInstance()->getDisplay(), True);
+    }
+
+    auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+
+    for (int round = 0; round < 1000 && ! *delivered; ++round)
+        juce::dispatchNextMessageOnSystemQueue (false);
+
+    ASSERT_TRUE (*delivered) << "the message loop did not deliver a posted message";
+}
+
+/** Runs a step over and over on a thread of its own until stopped or gone, so that the thread
+    ends however the test does, an assertion's early return included. */
+class LoopThread
+{
+public:
+    explicit LoopThread (std::function<void()> step)
+        : thread ([this, step = std::move (step)] {
+              while (running)
+                  step();
+          })
+    {
+    }
+
+    ~LoopThread() { stop(); }
+
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
 
 /** What the format's wrapper and the test's host do in a block besides the processor's own work.
     - JUCE 7.0.5's VST3 client wrapper copies each bus's channel mapping, a std::vector, in every
@@ -181,27 +267,23 @@ TEST_P (ValidationSweep, EditorOpensAndClosesWhileProcessing)
     instance->prepareToPlay (48000.0, 256);
 
     const auto automatable = automatableParameters (*instance);
-    std::atomic<bool> running { true }, loud { false }, nonFinite { false };
+    std::atomic<bool> loud { false }, nonFinite { false };
     std::atomic<int> blocks { 0 };
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    juce::Random random (5);
 
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        juce::Random random (5);
+    LoopThread audio ([&] {
+        // Noise, so that the spectrum and the meters keep moving; or silence.
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (c, i, loud ? random.nextFloat() * 1.6f - 0.8f : 0.0f);
 
-        while (running)
-        {
-            // Noise, so that the spectrum and the meters keep moving; or silence.
-            for (int c = 0; c < buffer.getNumChannels(); ++c)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    buffer.setSample (c, i, loud ? random.nextFloat() * 1.6f - 0.8f : 0.0f);
-
-            instance->processBlock (buffer, midi);
-            if (firstNonFinite (buffer).isNotEmpty())
-                nonFinite = true;
-            ++blocks;
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
+        instance->processBlock (buffer, midi);
+        if (firstNonFinite (buffer).isNotEmpty())
+            nonFinite = true;
+        ++blocks;
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
     });
 
     // The sizes each round opens at and is then given: the plug-in's own window opens at its
@@ -245,10 +327,16 @@ TEST_P (ValidationSweep, EditorOpensAndClosesWhileProcessing)
             // changes it, as the display's tick draws the analysed signal and the editor's tick
             // the meters. Waited for rather than timed, as a loaded machine paints late.
             const auto bounds = window.getScreenBounds();
+            const auto grab = [&] {
+                if (formatName == "LV2")
+                    mendTheHostsEmbedding (*editor);
+
+                return grabScreen (bounds);
+            };
             std::vector<unsigned long> quiet;
             loud = false;
             const auto still = pumpUntil ([&] {
-                auto now = grabScreen (bounds);
+                auto now = grab();
                 const auto same = isPainted (now) && now == quiet;
                 quiet = std::move (now);
                 return same;
@@ -256,7 +344,7 @@ TEST_P (ValidationSweep, EditorOpensAndClosesWhileProcessing)
             ASSERT_TRUE (still) << "the window never showed a still picture in silence";
 
             loud = true;
-            EXPECT_TRUE (pumpUntil ([&] { return differingPixels (quiet, grabScreen (bounds)) > quiet.size() / 200; }))
+            EXPECT_TRUE (pumpUntil ([&] { return differingPixels (quiet, grab()) > quiet.size() / 200; }))
                 << "the window looked the same in silence and with sound";
         }
 
@@ -267,7 +355,7 @@ TEST_P (ValidationSweep, EditorOpensAndClosesWhileProcessing)
 
         drainPostedMessages();
         window.removeChildComponent (editor.get());
-        drainPostedMessages();
+        settleTheHostsWindows();
         editor.reset();
         window.removeFromDesktop();
         pump (100);
@@ -276,8 +364,7 @@ TEST_P (ValidationSweep, EditorOpensAndClosesWhileProcessing)
         EXPECT_GT (blocks.load(), blocksBefore) << "blocks stopped while the editor was open";
     }
 
-    running = false;
-    audio.join();
+    audio.stop();
     instance->releaseResources();
     EXPECT_FALSE (nonFinite);
 }
