@@ -334,14 +334,17 @@ TEST_P (ValidationSweep, EditorOpensAndClosesWhileProcessing)
                 return grabScreen (bounds);
             };
             std::vector<unsigned long> quiet;
+            auto painted = false;
             loud = false;
             const auto still = pumpUntil ([&] {
                 auto now = grab();
-                const auto same = isPainted (now) && now == quiet;
+                painted = isPainted (now);
+                const auto same = painted && now == quiet;
                 quiet = std::move (now);
                 return same;
             });
-            ASSERT_TRUE (still) << "the window never showed a still picture in silence";
+            ASSERT_TRUE (still) << "the window never showed a still picture in silence; the last one "
+                                << (painted ? "was painted but moving" : "was not painted (one colour over half of it)");
 
             loud = true;
             EXPECT_TRUE (pumpUntil ([&] { return differingPixels (quiet, grab()) > quiet.size() / 200; }))
