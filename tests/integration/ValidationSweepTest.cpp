@@ -142,15 +142,20 @@ size_t differingPixels (const std::vector<unsigned long>& a, const std::vector<u
     size when the window appears and only then asks for the notices, so a resize that the server
     carries out in between is never told: on a loaded machine the plug-in's window, at its full
     size, then stays hidden behind a 1 x 1 embedding and the host shows black. This gives the
-    embedding the size the plug-in asked the host for, as the missed notice would have. */
+    embedding the size the plug-in asked the host for, as the missed notice would have, and has
+    it pass its size on to its X windows, which it also skipped at times. */
 void mendTheHostsEmbedding (const juce::Component& editor)
 {
     auto& desktop = juce::Desktop::getInstance();
 
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* embedding = dynamic_cast<juce::XEmbedComponent*> (desktop.getComponent (i)))
+        {
             if (embedding->getLocalBounds() != editor.getLocalBounds())
                 embedding->setSize (editor.getWidth(), editor.getHeight());
+
+            embedding->updateEmbeddedBounds();
+        }
 }
 
 /** The framework's host windows for VST3 and LV2 editors post, on each X notice that the plug-in's
