@@ -8,6 +8,12 @@
 #include <atomic>
 #include <memory>
 
+namespace juce
+{
+// The framework's own step of the message loop on Linux, which its headers do not declare.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace message_loop
 {
 /** Runs the host's message loop, which also drives the plug-in's timers and repaints. */

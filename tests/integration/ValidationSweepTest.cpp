@@ -24,12 +24,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-namespace juce
-{
-// The framework's own step of the message loop on Linux, which its headers do not declare.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 // A validator's sweep (tests/support/ValidationSweep.h) over the built VST3
 // and LV2 bundles through the framework's hosting classes, and the editor
 // opened, resized and closed in a real window while blocks run.
