@@ -294,7 +294,8 @@ void RVEQDisplay::paint (juce::Graphics& g)
     if (backdrop != nullptr && RowFill::rowsAreWholeDevicePixels (g))
         floor = floorBelow (spectrum, response);
 
-    drawBackground (g);
+    // The rows filled opaque below the floor cover the background there.
+    drawBackground (g, filledBelowFloor (floor));
     drawGrid (g);
     fillBelowFloor (g, floor);
     drawSpectrum (g, spectrum, floor);
@@ -313,7 +314,7 @@ juce::Rectangle<int> RVEQDisplay::getOpaquePixels() const noexcept
                                : juce::Rectangle<int>();
 }
 
-void RVEQDisplay::drawBackground (juce::Graphics& g) const
+void RVEQDisplay::drawBackground (juce::Graphics& g, const juce::RectangleList<int>& hidden) const
 {
     const auto frame = getLocalBounds().toFloat().reduced (1.0f);
     const RowFill::Layer layer { RVEQPalette::panelRaised.withAlpha (0.62f), RVEQPalette::background, frame.getY(),
@@ -321,7 +322,7 @@ void RVEQDisplay::drawBackground (juce::Graphics& g) const
 
     if (backdrop != nullptr)
     {
-        RowFill::fillRoundedRectangle (g, frame, 3.0f, 3.0f, layer, backdrop);
+        RowFill::fillRoundedRectangle (g, frame, 3.0f, 3.0f, layer, backdrop, hidden);
     }
     else
     {
@@ -527,6 +528,35 @@ juce::ColourGradient RVEQDisplay::responseGradient() const
              false };
 }
 
+juce::RectangleList<int> RVEQDisplay::crossedByGrid() const
+{
+    const auto plot = DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight());
+    juce::RectangleList<int> crossed;
+    for (const auto hz : { 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 })
+    {
+        const auto x = xForFrequency ((float) hz);
+        crossed.add ({ juce::roundToInt (x), 0, 1, getHeight() });
+
+        if (hz == 100 || hz == 1000 || hz == 10000)
+            crossed.add (juce::Rectangle<float> (x - 12.0f, plot.getBottom() - 11.0f, 24.0f, 10.0f)
+                             .getSmallestIntegerContainer());
+    }
+    return crossed;
+}
+
+juce::RectangleList<int> RVEQDisplay::filledBelowFloor (const Floor& floor) const
+{
+    juce::RectangleList<int> filled;
+    for (size_t k = 0; k < floor.spectrum.size(); ++k)
+    {
+        const auto left = floor.left + (int) k * floorStep;
+        filled.add (juce::Rectangle<int>::leftTopRightBottom (left, floor.spectrum[k],
+                                                              std::min (floor.right, left + floorStep), floor.bottom));
+    }
+    filled.subtract (crossedByGrid());
+    return filled;
+}
+
 void RVEQDisplay::fillBelowFloor (juce::Graphics& g, const Floor& floor) const
 {
     if (floor.both.empty())
@@ -544,17 +574,7 @@ void RVEQDisplay::fillBelowFloor (juce::Graphics& g, const Floor& floor) const
 
     // Each row there is one colour, the background with a gain line in five rows, except where
     // frequency lines and labels cross it.
-    const auto plot = DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight());
-    juce::RectangleList<int> crossed;
-    for (const auto hz : { 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 })
-    {
-        const auto x = xForFrequency ((float) hz);
-        crossed.add ({ juce::roundToInt (x), 0, 1, getHeight() });
-
-        if (hz == 100 || hz == 1000 || hz == 10000)
-            crossed.add (juce::Rectangle<float> (x - 12.0f, plot.getBottom() - 11.0f, 24.0f, 10.0f)
-                             .getSmallestIntegerContainer());
-    }
+    const auto crossed = crossedByGrid();
 
     const auto frame = getLocalBounds().toFloat().reduced (1.0f);
     const RowFill::Layer background { RVEQPalette::panelRaised.withAlpha (0.62f), RVEQPalette::background, frame.getY(),

@@ -88,7 +88,8 @@ private:
     void measureSpectrum();
     void decaySpectrum() noexcept;
 
-    void drawBackground (juce::Graphics& g) const;
+    /** The frame's background, except where `hidden`: what is painted later with opaque pixels. */
+    void drawBackground (juce::Graphics& g, const juce::RectangleList<int>& hidden) const;
     void drawGrid (juce::Graphics& g) const;
     /** Where the rows lie wholly below the analyser's curve, and below both it and the response
         curve, in steps of a few columns from `left` to `right`: each step's first such row, or
@@ -112,6 +113,10 @@ private:
     /** Below the floor, the areas as opaque rows of their colours over the backdrop, the
         background and the gain lines. */
     void fillBelowFloor (juce::Graphics& g, const Floor& floor) const;
+    /** The pixels fillBelowFloor fills with opaque rows. */
+    juce::RectangleList<int> filledBelowFloor (const Floor& floor) const;
+    /** The frequency lines and their labels, which the areas are blended over pixel by pixel. */
+    juce::RectangleList<int> crossedByGrid() const;
     void drawSpectrum (juce::Graphics& g, const std::array<juce::Point<float>, DisplayGeometry::analyserPoints>& points,
                        const Floor& floor) const;
     void drawResponseCurve (juce::Graphics& g,

@@ -25,40 +25,64 @@ juce::Colour backgroundRow (int y, int height) noexcept
     return y % 4 == 0 ? colour.overlaidWith (RVEQPalette::white.withAlpha ((juce::uint8) 6)) : colour;
 }
 
+namespace
+{
+constexpr float headerHeight = 37.0f;
+
+/** The panel's header band, inside its frame. */
+juce::Rectangle<float> headerBand (juce::Rectangle<float> area) noexcept
+{
+    return { area.getX() + 1.0f, area.getY() + 1.0f, std::max (area.getWidth() - 2.0f, 0.0f),
+             std::max (std::min (area.getHeight(), headerHeight) - 2.0f, 0.0f) };
+}
+} // namespace
+
 RowFill::Layer panelBody (juce::Rectangle<float> windowArea) noexcept
 {
     return { RVEQPalette::panelRaised.withAlpha ((juce::uint8) 209), RVEQPalette::panel, windowArea.getY(),
              windowArea.getBottom() };
 }
 
-void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, bool active,
-                const juce::AffineTransform& toWindow, const std::function<juce::Colour (int)>& below,
-                const juce::RectangleList<int>& hidden)
+void fillPanelBodies (juce::Graphics& g, const std::vector<juce::Rectangle<float>>& areas,
+                      const juce::AffineTransform& toWindow, const std::function<juce::Colour (int)>& below,
+                      const juce::RectangleList<int>& hidden)
+{
+    if (areas.empty())
+        return;
+
+    const auto sx = toWindow.mat00;
+    const auto sy = toWindow.mat11;
+
+    // The body is a vertical gradient, translucent over rows of one colour each; the header
+    // band, drawn over it, covers its top.
+    std::vector<juce::Rectangle<float>> windowAreas;
+    auto hiddenFromBodies = hidden;
+    for (const auto& area : areas)
+    {
+        windowAreas.push_back (area.transformedBy (toWindow));
+        hiddenFromBodies.add (RowFill::coveredPixels (headerBand (area).transformedBy (toWindow), 7.0f * sy));
+    }
+
+    RowFill::fillRoundedRectangles (g, windowAreas, 8.0f * sx, 8.0f * sy, panelBody (windowAreas.front()), below,
+                                    hiddenFromBodies);
+}
+
+void drawPanelFace (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, bool active,
+                    const juce::AffineTransform& toWindow, const std::function<juce::Colour (int)>& below)
 {
     const auto x = area.getX();
     const auto y = area.getY();
     const auto w = area.getWidth();
     const auto h = area.getHeight();
-    const auto header = std::min (h, 37.0f);
     const auto sx = toWindow.mat00;
     const auto sy = toWindow.mat11;
-
-    const auto headerBand =
-        juce::Rectangle<float> (x + 1.0f, y + 1.0f, std::max (w - 2.0f, 0.0f), std::max (header - 2.0f, 0.0f))
-            .transformedBy (toWindow);
-
-    // The body is a vertical gradient and the header band a flat colour, both translucent over
-    // rows of one colour each.
-    const auto window = area.transformedBy (toWindow);
-    const auto body = panelBody (window);
-    auto hiddenFromBody = hidden;
-    hiddenFromBody.add (RowFill::coveredPixels (headerBand, 7.0f * sy));
-    RowFill::fillRoundedRectangle (g, window, 8.0f * sx, 8.0f * sy, body, below, hiddenFromBody);
+    const auto body = panelBody (area.transformedBy (toWindow));
 
     g.setColour (RVEQPalette::outline.withAlpha ((juce::uint8) 71));
     RowFill::drawRoundedRectangle (g, area, 8.0f, 1.0f, toWindow);
 
-    RowFill::fillRoundedRectangle (g, headerBand, 7.0f * sx, 7.0f * sy,
+    // The header band is a flat colour, translucent over the body.
+    RowFill::fillRoundedRectangle (g, headerBand (area).transformedBy (toWindow), 7.0f * sx, 7.0f * sy,
                                    RowFill::Layer::flat (RVEQPalette::background.withAlpha ((juce::uint8) 82)),
                                    [&] (int row) { return body.over (below (row), row); });
 
@@ -72,7 +96,16 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, const juce::Stri
     font.setExtraKerningFactor (0.12f);
     g.setColour (active ? RVEQPalette::accent.brighter (0.2f) : RVEQPalette::text);
     g.setFont (font);
-    g.drawText (title, juce::Rectangle<float> (x, y, w, header), juce::Justification::centred, true);
+    g.drawText (title, juce::Rectangle<float> (x, y, w, std::min (h, headerHeight)), juce::Justification::centred,
+                true);
+}
+
+void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, bool active,
+                const juce::AffineTransform& toWindow, const std::function<juce::Colour (int)>& below,
+                const juce::RectangleList<int>& hidden)
+{
+    fillPanelBodies (g, { area }, toWindow, below, hidden);
+    drawPanelFace (g, area, title, active, toWindow, below);
 }
 
 void drawMeter (juce::Graphics& g, juce::Rectangle<float> area, float levelDb, juce::Colour colour)

@@ -5,6 +5,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
+#include <vector>
 
 /** The editor's own drawing pieces, in the reference coordinates its paint scales to the
     window, and the meters' segment rule as pure functions.
@@ -49,6 +50,16 @@ inline const juce::Colour cardColour { 0xC7131922 };
 void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, bool active,
                 const juce::AffineTransform& toWindow, const std::function<juce::Colour (int)>& below,
                 const juce::RectangleList<int>& hidden = {});
+
+/** The bodies of panels that lie on the same rows, as drawPanel fills each: filled together,
+    one fill per row for them all where their sides fall on whole pixels. */
+void fillPanelBodies (juce::Graphics& g, const std::vector<juce::Rectangle<float>>& areas,
+                      const juce::AffineTransform& toWindow, const std::function<juce::Colour (int)>& below,
+                      const juce::RectangleList<int>& hidden = {});
+
+/** What drawPanel draws over the panel's body: its frame, header band, header line and title. */
+void drawPanelFace (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, bool active,
+                    const juce::AffineTransform& toWindow, const std::function<juce::Colour (int)>& below);
 
 /** A segmented level meter showing a level in dB. */
 void drawMeter (juce::Graphics& g, juce::Rectangle<float> area, float levelDb, juce::Colour colour);

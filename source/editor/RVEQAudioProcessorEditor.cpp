@@ -430,22 +430,24 @@ void RVEQAudioProcessorEditor::drawPanels (juce::Graphics& g, const juce::Affine
     const auto allPanels = panels();
     const auto background = [&rows] (int y) { return rows[(size_t) juce::jlimit (0, (int) rows.size() - 1, y)]; };
 
-    for (size_t i = 0; i < allPanels.size(); ++i)
-    {
-        const auto& panel = allPanels[i];
+    // The input and output panels lie on the same rows: their bodies are filled together.
+    const auto& input = allPanels[0];
+    const auto& output = allPanels[3];
+    EditorPainting::fillPanelBodies (g, { input.area, output.area }, toWindow, background);
+    for (const auto* panel : { &input, &output })
+        EditorPainting::drawPanelFace (g, panel->area, panel->title, panel->active, toWindow, background);
 
-        // The display covers the second panel, and the column cards the third, with opaque
-        // pixels of their own.
-        juce::RectangleList<int> hidden;
-        if (i == 1)
-            hidden.add (display.getOpaquePixels() + display.getPosition());
-        if (i == 2)
-            for (int column = 0; column < 8; ++column)
-                hidden.add (
-                    RowFill::coveredPixels (columnCard (column).transformedBy (toWindow), 3.0f * toWindow.mat11));
+    // The display covers the second panel, and the column cards the third, with opaque pixels
+    // of their own.
+    const auto& response = allPanels[1];
+    EditorPainting::drawPanel (g, response.area, response.title, response.active, toWindow, background,
+                               display.getOpaquePixels() + display.getPosition());
 
-        EditorPainting::drawPanel (g, panel.area, panel.title, panel.active, toWindow, background, hidden);
-    }
+    const auto& filters = allPanels[2];
+    juce::RectangleList<int> underCards;
+    for (int column = 0; column < 8; ++column)
+        underCards.add (RowFill::coveredPixels (columnCard (column).transformedBy (toWindow), 3.0f * toWindow.mat11));
+    EditorPainting::drawPanel (g, filters.area, filters.title, filters.active, toWindow, background, underCards);
 }
 
 void RVEQAudioProcessorEditor::drawHeader (juce::Graphics& g) const

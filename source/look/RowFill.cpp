@@ -220,7 +220,8 @@ void fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float
 }
 
 void fillRoundedRectangles (juce::Graphics& g, const std::vector<juce::Rectangle<float>>& areas, float cornerWidth,
-                            float cornerHeight, const Layer& layer, const std::function<juce::Colour (int)>& below)
+                            float cornerHeight, const Layer& layer, const std::function<juce::Colour (int)>& below,
+                            const juce::RectangleList<int>& hidden)
 {
     if (areas.empty())
         return;
@@ -234,9 +235,13 @@ void fillRoundedRectangles (juce::Graphics& g, const std::vector<juce::Rectangle
     if (areas.size() == 1 || ! sideBySideOnWholePixels || ! rowsAreWholeDevicePixels (g))
     {
         for (const auto& area : areas)
-            fillRoundedRectangle (g, area, cornerWidth, cornerHeight, layer, below);
+            fillRoundedRectangle (g, area, cornerWidth, cornerHeight, layer, below, hidden);
         return;
     }
+
+    const juce::Graphics::ScopedSaveState hiddenState (g);
+    for (const auto& r : hidden)
+        g.excludeClipRegion (r);
 
     // The rows beside the corners area by area; the plain rows of all the areas as one fill per
     // row, clipped to the areas, so that each row's colour is worked out and filled once.

@@ -88,12 +88,13 @@ void fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float
                            const Layer& layer, const std::function<juce::Colour (int)>& below,
                            const juce::RectangleList<int>& hidden = {});
 
-/** fillRoundedRectangle for several areas of one layer over the same `below`, with nothing
-    hidden. Side by side on the same rows with sides on whole pixels, the rows clear of the
-    corners are filled once for all the areas, which gives the same pixels for a fraction of the
-    cost; otherwise each area is filled on its own. */
+/** fillRoundedRectangle for several areas of one layer over the same `below`, leaving out
+    `hidden` as it does. Side by side on the same rows with sides on whole pixels, the rows clear
+    of the corners are filled once for all the areas, which gives the same pixels for a fraction
+    of the cost; otherwise each area is filled on its own. */
 void fillRoundedRectangles (juce::Graphics& g, const std::vector<juce::Rectangle<float>>& areas, float cornerWidth,
-                            float cornerHeight, const Layer& layer, const std::function<juce::Colour (int)>& below);
+                            float cornerHeight, const Layer& layer, const std::function<juce::Colour (int)>& below,
+                            const juce::RectangleList<int>& hidden = {});
 
 /** Draws the outline of a rounded rectangle exactly as Graphics::drawRoundedRectangle draws it
     through `transform` (area, corner and thickness in the coordinates that `transform` maps

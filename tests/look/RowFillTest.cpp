@@ -119,14 +119,43 @@ TEST (RowFill, AreasSideBySideFillAsEachWouldOnItsOwn)
 
 TEST (RowFill, HiddenPixelsAreLeftForWhatCoversThem)
 {
-    const juce::Rectangle<int> hidden (60, 30, 40, 20);
-    const auto image = paint (1.0f, [&] (juce::Graphics& g) {
-        RowFill::fillRoundedRectangle (g, { 20.0f, 10.0f, 150.0f, 90.0f }, 8.0f, 8.0f,
-                                       RowFill::Layer::flat (juce::Colour (0xC7FF0000)), rowBelow, hidden);
-    });
+    // One area, areas filled together on the same rows, and areas that fall back to one at a
+    // time: each leaves the hidden pixels as they were and fills beside them.
+    const auto layer = RowFill::Layer::flat (juce::Colour (0xC7FF0000));
+    juce::RectangleList<int> hidden;
+    hidden.add ({ 60, 30, 40, 20 });
+    hidden.add ({ 170, 40, 20, 20 });
 
-    EXPECT_EQ (image.getPixelAt (70, 40), rowBelow (40)) << "hidden: left as it was";
-    EXPECT_GT (image.getPixelAt (120, 40).getRed(), 150) << "beside it: filled";
+    struct Case
+    {
+        const char* name;
+        std::vector<juce::Rectangle<float>> areas;
+    };
+    const Case cases[] = {
+        { "one area", { { 20.0f, 10.0f, 150.0f, 90.0f } } },
+        { "side by side", { { 20.0f, 10.0f, 130.0f, 90.0f }, { 160.0f, 10.0f, 40.0f, 90.0f } } },
+        { "fractional", { { 20.5f, 10.0f, 130.0f, 90.0f }, { 160.0f, 10.0f, 40.0f, 90.0f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto image = paint (1.0f, [&] (juce::Graphics& g) {
+            if (c.areas.size() == 1)
+                RowFill::fillRoundedRectangle (g, c.areas.front(), 8.0f, 8.0f, layer, rowBelow, hidden);
+            else
+                RowFill::fillRoundedRectangles (g, c.areas, 8.0f, 8.0f, layer, rowBelow, hidden);
+        });
+
+        EXPECT_EQ (image.getPixelAt (70, 40), rowBelow (40)) << "hidden: left as it was";
+        EXPECT_GT (image.getPixelAt (120, 40).getRed(), 150) << "beside it: filled";
+
+        if (c.areas.size() > 1)
+        {
+            EXPECT_EQ (image.getPixelAt (175, 50), rowBelow (50)) << "hidden in the second area";
+            EXPECT_GT (image.getPixelAt (195, 50).getRed(), 150) << "beside it: filled";
+        }
+    }
 }
 
 TEST (RowFill, RoundedOutlinesMatchTheFrameworksStroke)
