@@ -118,16 +118,6 @@ void fillRows (juce::Graphics& g, int firstRow, int endRow, float left, float ri
     if (firstRow >= endRow)
         return;
 
-    // Sides on whole pixels need no partly covered edge pixels: the renderer's whole-pixel fill
-    // walks its clip for less.
-    const auto wholeSides = left == std::floor (left) && right == std::floor (right);
-    auto fill = [&] (int top, int bottom) {
-        if (wholeSides)
-            g.fillRect ((int) left, top, (int) right - (int) left, bottom - top);
-        else
-            g.fillRect (juce::Rectangle<float> (left, (float) top, right - left, (float) (bottom - top)));
-    };
-
     // A gradient changes colour only every few rows: neighbouring rows of one colour are one
     // rectangle, so that the renderer walks its clip once for them all.
     auto start = firstRow;
@@ -140,7 +130,7 @@ void fillRows (juce::Graphics& g, int firstRow, int endRow, float left, float ri
         if (y == endRow || next != colour)
         {
             g.setColour (colour);
-            fill (start, y);
+            g.fillRect (juce::Rectangle<float> (left, (float) start, right - left, (float) (y - start)));
             start = y;
             colour = next;
         }
@@ -183,7 +173,7 @@ void fillBesideCorners (juce::Graphics& g, juce::Rectangle<float> area, const ju
     for (int y = from; y < to; ++y)
     {
         g.setColour (layer.over (below (y), y));
-        g.fillRect (left, y, right - left, 1);
+        g.fillRect (juce::Rectangle<float> ((float) left, (float) y, (float) (right - left), 1.0f));
     }
 }
 
