@@ -295,9 +295,10 @@ void RVEQDisplay::paint (juce::Graphics& g)
         floor = floorBelow (spectrum, response);
 
     // The rows filled opaque below the floor cover the background there.
-    drawBackground (g, filledBelowFloor (floor));
+    const auto belowFloor = floorAreas (floor);
+    drawBackground (g, belowFloor.opaque());
     drawGrid (g);
-    fillBelowFloor (g, floor);
+    fillBelowFloor (g, belowFloor);
     drawSpectrum (g, spectrum, floor);
     drawResponseCurve (g, response, floor);
     drawBandMarkers (g);
@@ -528,53 +529,52 @@ juce::ColourGradient RVEQDisplay::responseGradient() const
              false };
 }
 
-juce::RectangleList<int> RVEQDisplay::crossedByGrid() const
+RVEQDisplay::FloorAreas RVEQDisplay::floorAreas (const Floor& floor) const
 {
-    const auto plot = DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight());
-    juce::RectangleList<int> crossed;
-    for (const auto hz : { 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 })
-    {
-        const auto x = xForFrequency ((float) hz);
-        crossed.add ({ juce::roundToInt (x), 0, 1, getHeight() });
-
-        if (hz == 100 || hz == 1000 || hz == 10000)
-            crossed.add (juce::Rectangle<float> (x - 12.0f, plot.getBottom() - 11.0f, 24.0f, 10.0f)
-                             .getSmallestIntegerContainer());
-    }
-    return crossed;
-}
-
-juce::RectangleList<int> RVEQDisplay::filledBelowFloor (const Floor& floor) const
-{
-    juce::RectangleList<int> filled;
-    for (size_t k = 0; k < floor.spectrum.size(); ++k)
-    {
-        const auto left = floor.left + (int) k * floorStep;
-        filled.add (juce::Rectangle<int>::leftTopRightBottom (left, floor.spectrum[k],
-                                                              std::min (floor.right, left + floorStep), floor.bottom));
-    }
-    filled.subtract (crossedByGrid());
-    return filled;
-}
-
-void RVEQDisplay::fillBelowFloor (juce::Graphics& g, const Floor& floor) const
-{
+    FloorAreas areas;
     if (floor.both.empty())
-        return;
+        return areas;
 
     // Below the spectrum's floor only its area lies wholly; below the floor under both, both do.
-    juce::RectangleList<int> spectrumOnly, both;
     for (size_t k = 0; k < floor.both.size(); ++k)
     {
         const auto left = floor.left + (int) k * floorStep;
         const auto right = std::min (floor.right, left + floorStep);
-        spectrumOnly.add (juce::Rectangle<int>::leftTopRightBottom (left, floor.spectrum[k], right, floor.both[k]));
-        both.add (juce::Rectangle<int>::leftTopRightBottom (left, floor.both[k], right, floor.bottom));
+        areas.spectrumOnly.add (
+            juce::Rectangle<int>::leftTopRightBottom (left, floor.spectrum[k], right, floor.both[k]));
+        areas.both.add (juce::Rectangle<int>::leftTopRightBottom (left, floor.both[k], right, floor.bottom));
     }
+
+    const auto plot = DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight());
+    for (const auto hz : { 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 })
+    {
+        const auto x = xForFrequency ((float) hz);
+        areas.crossed.add ({ juce::roundToInt (x), 0, 1, getHeight() });
+
+        if (hz == 100 || hz == 1000 || hz == 10000)
+            areas.crossed.add (juce::Rectangle<float> (x - 12.0f, plot.getBottom() - 11.0f, 24.0f, 10.0f)
+                                   .getSmallestIntegerContainer());
+    }
+
+    return areas;
+}
+
+juce::RectangleList<int> RVEQDisplay::FloorAreas::opaque() const
+{
+    auto filled = spectrumOnly;
+    filled.add (both);
+    filled.subtract (crossed);
+    return filled;
+}
+
+void RVEQDisplay::fillBelowFloor (juce::Graphics& g, const FloorAreas& areas) const
+{
+    if (areas.spectrumOnly.isEmpty() && areas.both.isEmpty())
+        return;
 
     // Each row there is one colour, the background with a gain line in five rows, except where
     // frequency lines and labels cross it.
-    const auto crossed = crossedByGrid();
+    const auto& crossed = areas.crossed;
 
     const auto frame = getLocalBounds().toFloat().reduced (1.0f);
     const RowFill::Layer background { RVEQPalette::panelRaised.withAlpha (0.62f), RVEQPalette::background, frame.getY(),
@@ -611,14 +611,15 @@ void RVEQDisplay::fillBelowFloor (juce::Graphics& g, const Floor& floor) const
                            colourOfRow);
     };
 
-    fillRows (spectrumOnly, spectrumRow);
-    fillRows (both, [&] (int y) { return response.over (spectrumRow (y), y); });
+    fillRows (areas.spectrumOnly, spectrumRow);
+    fillRows (areas.both, [&] (int y) { return response.over (spectrumRow (y), y); });
 
     // Where the grid crosses, the areas are blended over it as they always were; above the floor
     // under both, the response's own area still follows.
-    auto crossedBelow = spectrumOnly;
-    crossedBelow.add (both);
+    auto crossedBelow = areas.spectrumOnly;
+    crossedBelow.add (areas.both);
     crossedBelow.clipTo (crossed);
+    auto both = areas.both;
     both.clipTo (crossed);
 
     for (const auto& [area, gradient] :

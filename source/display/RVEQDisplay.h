@@ -110,13 +110,22 @@ private:
     juce::ColourGradient spectrumGradient() const;
     juce::ColourGradient responseGradient() const;
 
+    /** Below the floor: where only the analyser's area lies, where both areas lie, and where
+        the frequency lines and their labels cross, which the areas are blended over pixel by
+        pixel. All empty when the floor is. */
+    struct FloorAreas
+    {
+        juce::RectangleList<int> spectrumOnly, both, crossed;
+
+        /** The pixels fillBelowFloor fills with opaque rows. */
+        juce::RectangleList<int> opaque() const;
+    };
+
+    FloorAreas floorAreas (const Floor& floor) const;
+
     /** Below the floor, the areas as opaque rows of their colours over the backdrop, the
         background and the gain lines. */
-    void fillBelowFloor (juce::Graphics& g, const Floor& floor) const;
-    /** The pixels fillBelowFloor fills with opaque rows. */
-    juce::RectangleList<int> filledBelowFloor (const Floor& floor) const;
-    /** The frequency lines and their labels, which the areas are blended over pixel by pixel. */
-    juce::RectangleList<int> crossedByGrid() const;
+    void fillBelowFloor (juce::Graphics& g, const FloorAreas& areas) const;
     void drawSpectrum (juce::Graphics& g, const std::array<juce::Point<float>, DisplayGeometry::analyserPoints>& points,
                        const Floor& floor) const;
     void drawResponseCurve (juce::Graphics& g,
