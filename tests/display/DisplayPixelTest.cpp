@@ -120,6 +120,39 @@ TEST (DisplayPixels, CurvePassesThroughItsPointsAtTheProcessorsRate)
         EXPECT_GT (std::abs (display.yForGain (levels[205]) - display.yForGain (otherLevels[205])), 4.0f);
     }
 }
+
+TEST (DisplayPixels, SpectrumTraceStandsAtItsLevel)
+{
+    // The trace maps -90 to -12 dB onto the plot, from its bottom edge (231) to its top (11):
+    // silence settles at -88 dB, two 78ths of the plot above the bottom; a quiet tone's peak
+    // stands at its own level; a loud one's is held at the top.
+    constexpr auto bottom = 231.0f;
+    constexpr auto top = 11.0f;
+
+    for (const auto amplitude : { 0.0f, 0.01f, 0.9f })
+    {
+        SCOPED_TRACE (amplitude);
+        RVEQAudioProcessor processor;
+        display_testing::prepare (processor, 48000.0);
+        RVEQDisplay display (processor);
+        Sine tone { 300.0, amplitude };
+        display_testing::feedAndTick (processor, display, tone, 48000.0, 80);
+
+        // 300 Hz lies clear of the frequency lines and their labels.
+        const auto point = display_testing::nearestAnalyserPoint (300.0f);
+        const auto level = juce::jlimit (-90.0f, -12.0f, display.getSpectrumDb()[(size_t) point]);
+        const auto expected = bottom + (level + 90.0f) * (top - bottom) / 78.0f;
+        const auto image = renderDisplay (display);
+        const auto x = juce::roundToInt (display.xForFrequency (DisplayGeometry::analyserFrequency (point)));
+
+        // Away from the response curve's line at 0 dB (row 121), which is brighter.
+        ASSERT_GT (std::abs (expected - 121.0f), 8.0f);
+        const auto row = brightestRow (image, x, std::max (0, juce::roundToInt (expected) - 6),
+                                       std::min (height, juce::roundToInt (expected) + 7));
+        EXPECT_NEAR ((float) row, expected, 1.0f) << "level " << level;
+    }
+}
+
 TEST (DisplayPixels, SizesBelowTheMarginsStillDraw)
 {
     // Nothing is specified down there, but nothing may break: no plot area, a line of pixels, one pixel.
