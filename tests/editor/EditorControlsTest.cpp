@@ -1,5 +1,6 @@
 #include "EditorTestHelpers.h"
 #include "look/RVEQPalette.h"
+#include "support/Rendering.h"
 
 #include <cmath>
 #include <functional>
@@ -209,6 +210,56 @@ TEST_F (EditorTest, KnobTextBoxesTakeTheLookAndFeelsColours)
         EXPECT_EQ (box->findColour (juce::Label::outlineColourId), RVEQPalette::outline.withAlpha (0.38f));
         EXPECT_EQ (box->findColour (juce::Label::backgroundColourId), RVEQPalette::background.withAlpha (0.72f));
         EXPECT_EQ (box->findColour (juce::Label::textColourId), RVEQPalette::text);
+    }
+}
+
+TEST_F (EditorTest, KnobsPointAtTheirValueAndReadItInTheirUnit)
+{
+    // A knob turns clockwise from half past seven (its minimum) to half past four (its maximum):
+    // the dot at the pointer's tip lies below and left of the centre at the minimum, below and
+    // right at the maximum; the text box reads the value in the knob's unit.
+    struct Case
+    {
+        const char* id;
+        juce::Slider* EditorControls::*knob;
+        bool atMaximum;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        { Id::inputGain, &EditorControls::inputGain, false, "-24.0 dB" },
+        { Id::outputGain, &EditorControls::outputGain, true, "24.0 dB" },
+        { Id::highPass, &EditorControls::lowCut, false, "20 Hz" },
+        { Id::highPass, &EditorControls::lowCut, true, "500 Hz" },
+        { Id::lowPass, &EditorControls::highCut, false, "2000 Hz" },
+        { Id::lowPass, &EditorControls::highCut, true, "22000 Hz" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + (c.atMaximum ? " at its maximum" : " at its minimum"));
+        const auto& range = processor.getParameterTree().getParameter (c.id)->getNormalisableRange();
+        setPlainValue (processor, c.id, c.atMaximum ? range.end : range.start);
+
+        auto& knob = *(controls.*c.knob);
+        const auto* box = textBoxOf (knob);
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->getText(), juce::String (c.text));
+
+        // The dial fills the square above the 20-pixel text box, 9 pixels in from its sides.
+        const auto image = rendering::render (knob);
+        const auto centreX = (float) knob.getWidth() / 2.0f;
+        const auto centreY = (float) (knob.getHeight() - 20) / 2.0f;
+        const auto radius = ((float) std::min (knob.getWidth(), knob.getHeight() - 20) - 18.0f) / 2.0f;
+        const auto offset = 0.72f * radius * std::sqrt (0.5f);
+        const auto dotAt = [&] (float side) {
+            return image.getPixelAt ((int) (centreX + side * offset), (int) (centreY + offset));
+        };
+        const auto tipSide = c.atMaximum ? 1.0f : -1.0f;
+        const auto fill = knob.findColour (juce::Slider::rotarySliderFillColourId, true);
+
+        EXPECT_LE (rendering::channelDistance (dotAt (tipSide), fill), 8);
+        EXPECT_GT (rendering::channelDistance (dotAt (-tipSide), fill), 60);
     }
 }
 
