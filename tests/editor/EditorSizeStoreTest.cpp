@@ -98,6 +98,23 @@ TEST (EditorSizeStore, TheSettingsFileWinsOverTheState)
     EXPECT_EQ (editor.getHeight(), 475);
 }
 
+TEST_F (EditorTest, DraggingTheCornerKeepsTheLimitsAndTheRatio)
+{
+    // As the window's resize corner drags it: the size stays within 800 x 380 to 2400 x 1140 and
+    // keeps the 800 : 380 ratio, to the pixel.
+    for (const auto& [w, h] : { std::pair { 3000, 3000 }, { 400, 100 }, { 1200, 1000 }, { 2000, 400 }, { 1000, 475 } })
+    {
+        SCOPED_TRACE (juce::String (w) + " x " + juce::String (h));
+        editor->getConstrainer()->setBoundsForComponent (editor.get(), { 0, 0, w, h }, false, false, true, true);
+
+        EXPECT_GE (editor->getWidth(), 800);
+        EXPECT_LE (editor->getWidth(), 2400);
+        EXPECT_GE (editor->getHeight(), 380);
+        EXPECT_LE (editor->getHeight(), 1140);
+        EXPECT_NEAR ((double) editor->getWidth() * 380.0 / 800.0, (double) editor->getHeight(), 1.0);
+    }
+}
+
 TEST_F (EditorTest, DoubleClickOnTheBackgroundReturnsToTheReferenceSize)
 {
     editor->setSize (1000, 475);
