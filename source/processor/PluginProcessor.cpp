@@ -25,11 +25,13 @@ const juce::Identifier valueProperty ("value");
 
 /** A "nan" in a damaged or hand-edited session would otherwise pass through the
     parameter's range unclamped and silence the track; without a value the
-    parameter takes its default instead. */
+    parameter takes its default instead. Only the parameters' values are read as
+    numbers: anything else stays as it came. */
 void dropValuesThatAreNotNumbers (juce::ValueTree& state)
 {
     for (auto child : state)
-        if (child.hasProperty (valueProperty) && std::isnan ((double) child.getProperty (valueProperty)))
+        if (ParameterTable::indexOf (child.getProperty (idProperty).toString().toStdString()) >= 0
+            && child.hasProperty (valueProperty) && std::isnan ((double) child.getProperty (valueProperty)))
             child.removeProperty (valueProperty, nullptr);
 }
 
@@ -384,9 +386,11 @@ void RVEQAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     auto state = juce::ValueTree::fromXml (*xml);
     dropValuesThatAreNotNumbers (state);
-    addMissingParameters (state, parameters);
 
+    // The values kept for the parameters the state does not name are read under the lock, so
+    // that a restore on another thread cannot come between reading and installing them.
     const juce::ScopedLock lock (stateLock);
+    addMissingParameters (state, parameters);
     parameters.replaceState (state);
 }
 

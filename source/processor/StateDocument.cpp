@@ -1,6 +1,7 @@
 #include "StateDocument.h"
 
 #include "NumberText.h"
+#include "Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -151,19 +152,36 @@ bool isSafeToParse (const char* text, int maxBytes)
 /** No element of a state of ours carries more than a few attributes. */
 constexpr int mostAttributes = 64;
 
-/** With a name twice, a restore takes the first value while the next save keeps the last, so
-    the session would change at its next reload. An element with more attributes than any state
-    of ours carries counts as well: the framework keeps them in a list that every lookup by index
-    walks, so comparing thousands of names pair by pair would stall the restore for minutes. */
+/** An attribute's name as the tree made from the element knows it: one named "base64:" and more,
+    whose value decodes, becomes a property of the rest of the name. */
+juce::String propertyName (const juce::XmlElement& element, int attribute)
+{
+    const auto name = element.getAttributeName (attribute);
+
+    if (name.startsWith ("base64:"))
+        if (juce::MemoryBlock decoded; decoded.fromBase64Encoding (element.getAttributeValue (attribute)))
+            return name.substring (7);
+
+    return name;
+}
+
+/** With a property named twice, a restore takes the first value while the next save keeps the
+    last, so the session would change at its next reload. An element with more attributes than any
+    state of ours carries counts as well: the framework keeps them in a list that every lookup by
+    index walks, so comparing thousands of names pair by pair would stall the restore for minutes. */
 bool repeatsAnAttribute (const juce::XmlElement& element)
 {
     if (element.getNumAttributes() > mostAttributes)
         return true;
 
-    for (int i = 1; i < element.getNumAttributes(); ++i)
-        for (int j = 0; j < i; ++j)
-            if (element.getAttributeName (i) == element.getAttributeName (j))
-                return true;
+    juce::StringArray names;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        const auto name = propertyName (element, i);
+        if (names.contains (name))
+            return true;
+        names.add (name);
+    }
 
     for (const auto* child : element.getChildIterator())
         if (repeatsAnAttribute (*child))
@@ -172,18 +190,19 @@ bool repeatsAnAttribute (const juce::XmlElement& element)
     return false;
 }
 
-/** Attribute values are read as numbers by the framework's number parser later on. */
-void makeNumbersReadable (juce::XmlElement& element)
+/** The parameters' values are read as numbers by the framework's number parser later on. Nothing
+    else is read as a number, and everything else comes back untouched in the next save. */
+void makeNumbersReadable (juce::XmlElement& root)
 {
-    for (int i = 0; i < element.getNumAttributes(); ++i)
+    for (auto* child : root.getChildIterator())
     {
-        const auto& value = element.getAttributeValue (i);
-        if (auto readable = NumberText::withReadableExponent (value); readable != value)
-            element.setAttribute (element.getAttributeName (i), readable);
-    }
+        if (ParameterTable::indexOf (child->getStringAttribute ("id").toStdString()) < 0)
+            continue;
 
-    for (auto* child : element.getChildIterator())
-        makeNumbersReadable (*child);
+        const auto& value = child->getStringAttribute ("value");
+        if (auto readable = NumberText::withReadableExponent (value); readable != value)
+            child->setAttribute ("value", readable);
+    }
 }
 
 std::unique_ptr<juce::XmlElement> checked (std::unique_ptr<juce::XmlElement> xml)

@@ -94,6 +94,10 @@ std::vector<StateSeed> makeStateSeeds()
                + param (ParameterIds::lowPass, "-1e40") + param (ParameterIds::eqOn, "0.5")
                + param (ParameterIds::mid2Q, "") + param (ParameterIds::lowGain, "abc")
                + param (ParameterIds::highFreq, "1e-45") + param (ParameterIds::inputMeter, "7") + "</RVEQState>"));
+    // The framework reads "base64:value" as a binary "value" when its text decodes.
+    add ("binary-values", wrap (header + "<RVEQState><PARAM id=\"mid1Gain\" base64:value=\"0.\"/>"
+                                + "<PARAM id=\"mid2Gain\" base64:value=\"0.\" value=\"3\"/>"
+                                + "<PARAM id=\"lowGain\" base64:value=\"not base64\" value=\"3\"/></RVEQState>"));
     add ("root-in-other-case", wrap (header + "<rveqstate>" + param (ParameterIds::mid1Gain, "6") + "</rveqstate>"));
     add ("foreign-root", wrap (header + "<OtherState>" + param (ParameterIds::mid1Gain, "6") + "</OtherState>"));
     add ("foreign-plugin-tree", wrap (header + "<PROGRAM name=\"x\"><PARAM id=\"gain\" value=\"1\"/></PROGRAM>"));

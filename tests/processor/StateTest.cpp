@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -136,6 +137,9 @@ TEST (State, UnusableBlobsChangeNothing)
         { "an overlong UTF-8 form", overlong },
         // Restored, the first value counted while the next save kept the last.
         { "an attribute given twice", makeBlob (document ("<PARAM id=\"mid1Gain\" value=\"6\" value=\"-3\"/>")) },
+        // The framework makes a property of "value" from "base64:value" when its text decodes.
+        { "an attribute given twice, once in base64",
+          makeBlob (document ("<PARAM id=\"mid1Gain\" base64:value=\"0.\" value=\"6\"/>")) },
         // The framework's parser never returned from this one.
         { "an instruction inside the root, then text",
           makeBlob (document (param ("mid1Gain", "6") + "<?note?> text")) },
@@ -190,7 +194,8 @@ TEST (State, PartialAndUnusualDocuments)
     // out-of-range values end at the range; a missing value means the default.
     // An instruction and a comment before the root, and a comment inside it, are read past.
     const auto text = document (param ("mid1Gain", "6.5") + param ("highFreq", "90000") + "<!-- by hand -->"
-                                    + param ("lowPass", "-3") + "<PARAM id=\"mid2Q\"/>" + param ("notAParameter", "42"),
+                                    + param ("lowPass", "-3") + "<PARAM id=\"mid2Q\"/>"
+                                    + "<PARAM id=\"notAParameter\" value=\"42\" scale=\"7e12345678901\"/>",
                                 "rveqstate")
                           .replace ("<rveqstate>", "<?edited by hand?><!-- a note --><rveqstate>");
     restoreState (processor, makeBlob (text));
@@ -216,6 +221,7 @@ TEST (State, PartialAndUnusualDocuments)
     const auto* unknown = xml->getChildByAttribute ("id", "notAParameter");
     ASSERT_NE (unknown, nullptr);
     EXPECT_EQ (unknown->getIntAttribute ("value"), 42);
+    EXPECT_EQ (unknown->getStringAttribute ("scale"), "7e12345678901");
 }
 
 TEST (State, NotANumberRestoresAsTheDefault)
@@ -323,4 +329,43 @@ TEST (State, SaveAndRestoreWhileAudioRuns)
     saver.join();
 
     EXPECT_EQ (allPlainValues (processor), allPlainValues (b));
+}
+
+TEST (State, ARestoreKeepsNoValueFromBeforeAnotherThreadsRestore)
+{
+    // A state that names no parameter keeps every current value. Restored while another thread
+    // restores a full state, it must keep the values that restore leaves, in whichever order the
+    // two are installed, and never put back those from before it.
+    juce::Random random (9);
+    RVEQAudioProcessor earlier, later;
+    moveEveryParameter (earlier, random);
+    moveEveryParameter (later, random);
+    const auto earlierBlob = saveState (earlier);
+    const auto laterBlob = saveState (later);
+    const auto namesNothing = makeBlob (document (""));
+    const auto expected = allPlainValues (later);
+
+    RVEQAudioProcessor processor;
+    for (int round = 0; round < 300; ++round)
+    {
+        restoreState (processor, earlierBlob);
+
+        // The two start together; the empty state waits a little longer each round, so that its
+        // reading of the current values meets the other restore at some point of its work.
+        std::atomic<bool> go { false };
+        std::thread other ([&] {
+            while (! go)
+                std::this_thread::yield();
+            restoreState (processor, laterBlob);
+        });
+
+        go = true;
+        const auto waitUntil = std::chrono::steady_clock::now() + std::chrono::microseconds (round % 100 * 2);
+        while (std::chrono::steady_clock::now() < waitUntil)
+            std::this_thread::yield();
+        restoreState (processor, namesNothing);
+        other.join();
+
+        ASSERT_EQ (allPlainValues (processor), expected) << "round " << round;
+    }
 }
