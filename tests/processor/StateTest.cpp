@@ -328,7 +328,13 @@ TEST (State, SaveAndRestoreWhileAudioRuns)
     audio.join();
     saver.join();
 
-    EXPECT_EQ (allPlainValues (processor), allPlainValues (b));
+    // The meters are the audio thread's to write, after the last restore too; the controls are
+    // the restored state's.
+    const auto controls = [] (std::vector<float> values) {
+        values.resize ((size_t) ParameterTable::numControls);
+        return values;
+    };
+    EXPECT_EQ (controls (allPlainValues (processor)), controls (allPlainValues (b)));
 }
 
 TEST (State, ARestoreKeepsNoValueFromBeforeAnotherThreadsRestore)
