@@ -5,7 +5,8 @@
 #
 #   RVEQ_SANITIZE=address   AddressSanitizer with its leak checker, and UndefinedBehaviorSanitizer
 #   RVEQ_SANITIZE=thread    ThreadSanitizer
-#   RVEQ_SANITIZE=fuzzer    as address, with libFuzzer's coverage (clang only)
+#   RVEQ_SANITIZE=fuzzer    as address, with libFuzzer's coverage (clang only): the test suite
+#                           runs in such a tree too, and the fuzzer is built beside it
 # Recoverable, and so suppressible (tests/sanitizers/undefined.supp), in one
 # framework source only: its FLAC reader shifts negative samples left. Called
 # for the shared-code target, which compiles the framework's modules.

@@ -200,6 +200,7 @@ void EqEngine::process (const float* const* input, float* const* output, int num
         return;
 
     const auto channels = std::min (numChannels, maxChannels);
+    pathOfLastBlock = InstructionSet::scalar;
     inputPeak = 0.0f;
     outputPeak = 0.0f;
     channelOutputPeak = {};
@@ -418,6 +419,8 @@ bool EqEngine::processOnVectors (const float* const* input, float* const* output
         runOnAvx2 (job);
     else
         runOnSse2 (job);
+
+    pathOfLastBlock = instructionSet;
 
     // A glide that has arrived has snapped every coefficient onto its target.
     for (int p = 0; p < job.numSections; ++p)

@@ -39,6 +39,10 @@ public:
     /** Takes another path this processor supports (tests, benchmarks); false if it has none such. */
     bool useInstructionSet (InstructionSet set) noexcept;
 
+    /** The path that ran the last processed block after its fades: `scalar` when none ran on
+        vectors (every section off, or a fade to its end). Lets tests see which code ran. */
+    InstructionSet getPathOfLastBlock() const noexcept { return pathOfLastBlock; }
+
     /** The start state: every section off and cleared, unity gains, no bypass.
         The first snapshot applied afterwards takes effect at once, without
         glides or fades; later ones glide and fade. */
@@ -100,6 +104,7 @@ private:
     std::array<Coefficients, numSections> current {};
 
     InstructionSet instructionSet = bestInstructionSet();
+    InstructionSet pathOfLastBlock = InstructionSet::scalar;
 
     // Per channel for the level meters, measured where the samples are written anyway.
     std::array<float, maxChannels> channelOutputPeak {};

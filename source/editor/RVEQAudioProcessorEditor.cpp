@@ -4,7 +4,6 @@
 #include "EditorPainting.h"
 #include "look/Fonts.h"
 #include "look/RVEQPalette.h"
-#include "processor/NumberText.h"
 #include "processor/Parameters.h"
 
 #include <algorithm>
@@ -15,23 +14,6 @@ namespace
 namespace Id = ParameterIds;
 
 const juce::Identifier bandActive ("bandActive");
-
-/** The framework parses "nan" and "inf" as numbers, and the parameter's range lets NaN through:
-    the parameter would become NaN, be saved, and silence the track. Such a typed value keeps the
-    slider where it is, so nothing changes and no gesture starts. */
-void keepTypedValuesFinite (juce::Slider& slider)
-{
-    auto parse = std::move (slider.valueFromTextFunction);
-    slider.valueFromTextFunction = [&slider, parse] (const juce::String& typed) {
-        const auto text = NumberText::withReadableExponent (typed);
-
-        if (! std::isfinite (text.getDoubleValue()))
-            return slider.getValue();
-
-        const auto value = parse != nullptr ? parse (text) : text.getDoubleValue();
-        return std::isfinite (value) ? value : slider.getValue();
-    };
-}
 } // namespace
 
 RVEQAudioProcessorEditor::RVEQAudioProcessorEditor (RVEQAudioProcessor& p)
@@ -189,7 +171,6 @@ void RVEQAudioProcessorEditor::setupSlider (juce::Slider& slider, const char* pa
 
     sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
         audioProcessor.getParameterTree(), id, slider));
-    keepTypedValuesFinite (slider);
 }
 
 void RVEQAudioProcessorEditor::setupButton (juce::ToggleButton& button, const char* parameterId,

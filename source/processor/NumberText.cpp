@@ -1,5 +1,7 @@
 #include "NumberText.h"
 
+#include <cmath>
+
 juce::String NumberText::withReadableExponent (const juce::String& text)
 {
     // The parser's own reading: whitespace, a sign, digits with at most one point, then an
@@ -31,4 +33,22 @@ juce::String NumberText::withReadableExponent (const juce::String& text)
         return text;
 
     return juce::String (text.getCharPointer(), digitsStart) + "999" + juce::String (p);
+}
+
+std::optional<double> NumberText::finiteNumber (const juce::String& text)
+{
+    // The parser reads "nan" and "inf" as numbers, and any other text as 0: a digit must come first.
+    auto p = text.getCharPointer().findEndOfWhitespace();
+
+    if (*p == '+' || *p == '-')
+        ++p;
+
+    if (*p == '.')
+        ++p;
+
+    if (! p.isDigit())
+        return std::nullopt;
+
+    const auto value = withReadableExponent (text).getDoubleValue();
+    return std::isfinite (value) ? std::optional<double> (value) : std::nullopt;
 }

@@ -2,18 +2,27 @@
 
 #include "NumberText.h"
 
-#include <cmath>
-
 namespace
 {
-/** A host's or a user's text for a value, read as the framework does, past its exponent overflow.
-    "nan" reads as no number, like any other text that is not one: the range would let it through,
-    and a saved NaN comes back as the default, so the session would sound different on reload. */
-float valueFromText (const juce::String& text)
+/** A number parameter whose value text, from a host or typed into the window (the framework's
+    attachments read typed text through here too), changes nothing unless it is a finite number:
+    the range would clamp an infinity to an end and let a NaN through, and a NaN would then be
+    saved and silence the track. */
+class NumberParameter final : public juce::AudioParameterFloat
 {
-    const auto value = NumberText::withReadableExponent (text).getFloatValue();
-    return std::isnan (value) ? 0.0f : value;
-}
+public:
+    using juce::AudioParameterFloat::AudioParameterFloat;
+
+private:
+    float getValueForText (const juce::String& text) const override
+    {
+        if (const auto number = NumberText::finiteNumber (text))
+            return convertTo0to1 ((float) juce::jlimit ((double) range.start, (double) range.end, *number));
+
+        // The current value, read through the base, where it is public.
+        return static_cast<const juce::AudioProcessorParameter&> (*this).getValue();
+    }
+};
 } // namespace
 
 std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterDefinition& definition)
@@ -26,21 +35,17 @@ std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterDefi
             return std::make_unique<juce::AudioParameterBool> (id, definition.name, false);
 
         case ParameterKind::meter:
-            return std::make_unique<juce::AudioParameterFloat> (
+            return std::make_unique<NumberParameter> (
                 id, definition.name, juce::NormalisableRange<float> (0.0f, definition.maximum, 0.0f, 1.0f), 0.0f,
-                juce::AudioParameterFloatAttributes()
-                    .withAutomatable (false)
-                    .withCategory (definition.category)
-                    .withValueFromStringFunction (valueFromText));
+                juce::AudioParameterFloatAttributes().withAutomatable (false).withCategory (definition.category));
 
         case ParameterKind::continuous:
             break;
     }
 
-    return std::make_unique<juce::AudioParameterFloat> (
+    return std::make_unique<NumberParameter> (
         id, definition.name,
         juce::NormalisableRange<float> (definition.minimum, definition.maximum, definition.step, definition.skew,
                                         false),
-        definition.defaultValue,
-        juce::AudioParameterFloatAttributes().withLabel (definition.label).withValueFromStringFunction (valueFromText));
+        definition.defaultValue, juce::AudioParameterFloatAttributes().withLabel (definition.label));
 }

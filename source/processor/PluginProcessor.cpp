@@ -23,18 +23,6 @@ const juce::Identifier parameterType ("PARAM");
 const juce::Identifier idProperty ("id");
 const juce::Identifier valueProperty ("value");
 
-/** A "nan" in a damaged or hand-edited session would otherwise pass through the
-    parameter's range unclamped and silence the track; without a value the
-    parameter takes its default instead. Only the parameters' values are read as
-    numbers: anything else stays as it came. */
-void dropValuesThatAreNotNumbers (juce::ValueTree& state)
-{
-    for (auto child : state)
-        if (ParameterTable::indexOf (child.getProperty (idProperty).toString().toStdString()) >= 0
-            && child.hasProperty (valueProperty) && std::isnan ((double) child.getProperty (valueProperty)))
-            child.removeProperty (valueProperty, nullptr);
-}
-
 /** A parameter the restored tree does not name keeps its current value. Left
     alone, the framework would append an empty child for it and so reset it to
     its default. */
@@ -385,7 +373,6 @@ void RVEQAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     auto state = juce::ValueTree::fromXml (*xml);
-    dropValuesThatAreNotNumbers (state);
 
     // The values kept for the parameters the state does not name are read under the lock, so
     // that a restore on another thread cannot come between reading and installing them.

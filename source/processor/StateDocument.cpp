@@ -190,19 +190,30 @@ bool repeatsAnAttribute (const juce::XmlElement& element)
     return false;
 }
 
-/** The parameters' values are read as numbers by the framework's number parser later on. Nothing
-    else is read as a number, and everything else comes back untouched in the next save. */
+/** The parameters' values are read as numbers by the framework's number parser later on. A value
+    that is not a finite number changes nothing, as anywhere else a value arrives as text: its
+    child goes, so that its parameter keeps its value as one the state does not name. Nothing else
+    is read as a number, and everything else comes back untouched in the next save. */
 void makeNumbersReadable (juce::XmlElement& root)
 {
+    juce::Array<juce::XmlElement*> unreadable;
+
     for (auto* child : root.getChildIterator())
     {
-        if (ParameterTable::indexOf (child->getStringAttribute ("id").toStdString()) < 0)
+        if (ParameterTable::indexOf (child->getStringAttribute ("id").toStdString()) < 0
+            || ! child->hasAttribute ("value"))
             continue;
 
         const auto& value = child->getStringAttribute ("value");
-        if (auto readable = NumberText::withReadableExponent (value); readable != value)
+
+        if (! NumberText::finiteNumber (value).has_value())
+            unreadable.add (child);
+        else if (auto readable = NumberText::withReadableExponent (value); readable != value)
             child->setAttribute ("value", readable);
     }
+
+    for (auto* child : unreadable)
+        root.removeChildElement (child, true);
 }
 
 std::unique_ptr<juce::XmlElement> checked (std::unique_ptr<juce::XmlElement> xml)

@@ -231,6 +231,64 @@ bool isFinite (const juce::AudioBuffer<float>& buffer)
 
     return true;
 }
+/** After the threads are gone, the instance is as good as a fresh one: the values a host sets
+    last come back through a save and a restore, into another instance and into itself, and a
+    block through it sounds as through a fresh instance given the same state. */
+void expectTheInstanceStillHoldsWhatItIsTold (RVEQAudioProcessor& processor)
+{
+    auto& tree = processor.getParameterTree();
+    juce::Random random (5);
+    std::vector<float> lastSet; // plain values: a switch's raw value may be anything on its side of 0.5
+
+    const auto plainOf = [] (RVEQAudioProcessor& p, const char* id) {
+        return p.getParameterTree().getRawParameterValue (id)->load();
+    };
+
+    for (int i = 0; i < ParameterTable::numControls; ++i)
+    {
+        const auto* id = ParameterTable::entries[(size_t) i].id;
+        tree.getParameter (id)->setValueNotifyingHost (random.nextFloat());
+        lastSet.push_back (plainOf (processor, id));
+    }
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
+    RVEQAudioProcessor fresh;
+    fresh.setStateInformation (saved.getData(), (int) saved.getSize());
+
+    // Moved away, then restored from the same state.
+    for (int i = 0; i < ParameterTable::numControls; ++i)
+        tree.getParameter (ParameterTable::entries[(size_t) i].id)->setValueNotifyingHost (random.nextFloat());
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+
+    for (int i = 0; i < ParameterTable::numControls; ++i)
+    {
+        const auto* id = ParameterTable::entries[(size_t) i].id;
+        EXPECT_EQ (plainOf (fresh, id), lastSet[(size_t) i]) << id << ", another instance";
+        EXPECT_EQ (plainOf (processor, id), lastSet[(size_t) i]) << id << ", the same instance";
+    }
+
+    juce::AudioBuffer<float> block (2, 512);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            block.setSample (c, i, random.nextFloat() - 0.5f);
+
+    juce::AudioBuffer<float> out[2] { block, block };
+    RVEQAudioProcessor* instances[2] { &processor, &fresh };
+    juce::MidiBuffer midi;
+
+    for (size_t k = 0; k < 2; ++k)
+    {
+        instances[k]->setRateAndBufferSizeDetails (48000.0, 512);
+        instances[k]->prepareToPlay (48000.0, 512);
+        instances[k]->processBlock (out[k], midi);
+    }
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            ASSERT_EQ (out[0].getSample (c, i), out[1].getSample (c, i)) << "channel " << c << ", sample " << i;
+}
 } // namespace
 
 TEST (Concurrency, EveryHostThreadAtOnce)
@@ -342,6 +400,7 @@ TEST (Concurrency, EveryHostThreadAtOnce)
     }
 
     EXPECT_FALSE (nonFinite);
+    expectTheInstanceStillHoldsWhatItIsTold (processor);
     EXPECT_GT (blocks.load(), 100);
     EXPECT_GT (prepares.load(), 0);
     EXPECT_GT (changes.load(), 100);

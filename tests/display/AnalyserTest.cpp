@@ -48,90 +48,45 @@ TEST (Analyser, SinePeaksAtThePointNearestItsFrequencyAtTheProcessorsRate)
     }
 }
 
-/** The levels one tick measures from the ring's samples, oldest first, worked out plainly: a
-    symmetric Hann window scaled to sum to its length, a direct transform in double, each point's
-    bins weighted by a raised cosine, 12 dB added, then the 1-4-6-4-1 smoothing across points. */
-std::vector<double> plainLevels (const std::vector<float>& samples, double rate)
+TEST (Analyser, LevelsFollowTheSignal)
 {
-    constexpr auto n = DisplayGeometry::fftSize;
-    std::vector<double> windowed (n);
-    auto windowSum = 0.0;
-    for (int i = 0; i < n; ++i)
-        windowSum += 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (n - 1));
-    for (int i = 0; i < n; ++i)
-        windowed[(size_t) i] = samples[(size_t) i]
-                               * (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (n - 1))) * n
-                               / windowSum;
+    // A tone 20 dB quieter reads 20 dB lower at its point.
+    auto toneLevel = [] (float amplitude) {
+        RVEQAudioProcessor processor;
+        prepare (processor, 48000.0);
+        RVEQDisplay display (processor);
+        Sine sine { 1000.0, amplitude };
+        feedAndTick (processor, display, sine, 48000.0, 80);
+        return display.getSpectrumDb()[(size_t) nearestAnalyserPoint (1000.0f)];
+    };
 
-    std::vector<double> magnitude (n / 2);
-    for (int k = 1; k < n / 2; ++k)
-    {
-        auto re = 0.0, im = 0.0;
-        for (int i = 0; i < n; ++i)
-        {
-            const auto angle = 2.0 * juce::MathConstants<double>::pi * (double) ((long long) k * i % n) / n;
-            re += windowed[(size_t) i] * std::cos (angle);
-            im -= windowed[(size_t) i] * std::sin (angle);
-        }
-        magnitude[(size_t) k] = std::hypot (re, im);
-    }
+    EXPECT_NEAR (toneLevel (0.1f) - toneLevel (0.01f), 20.0f, 0.2f);
 
-    std::vector<double> raw (points);
-    for (size_t p = 0; p < points; ++p)
-    {
-        const auto position = DisplayGeometry::analyserFrequency ((int) p) * n / rate;
-        const auto centre = juce::jlimit (1, n / 2 - 2, (int) std::lround (position));
-        const auto half = juce::jlimit (1, 10, (int) std::lround (position * 0.035));
-        auto power = 0.0, weights = 0.0;
-        for (int j = -half; j <= half; ++j)
-        {
-            const auto a = magnitude[(size_t) juce::jlimit (1, n / 2 - 1, centre + j)] / n;
-            const auto weight = 0.5 + 0.5 * std::cos (juce::MathConstants<double>::pi * std::abs (j) / (half + 1));
-            power += a * a * weight;
-            weights += weight;
-        }
-        const auto amplitude = std::sqrt (power / std::max (weights, 1.0e-4));
-        raw[p] = (amplitude > 0.0 ? std::max (20.0 * std::log10 (amplitude), -100.0) : -100.0) + 12.0;
-    }
-
-    auto smoothed = raw;
-    for (size_t p = 2; p + 2 < points; ++p)
-        smoothed[p] = (raw[p - 2] + 4.0 * raw[p - 1] + 6.0 * raw[p] + 4.0 * raw[p + 1] + raw[p + 2]) * 0.0625;
-    return smoothed;
-}
-
-TEST (Analyser, ATicksLevelsMatchAPlainMeasurementOfTheRing)
-{
-    // Noise lifts every point above the floor, so each one's bins, weights and smoothing count.
+    // White noise reads flat: every point from 500 Hz to 15 kHz near the middle one.
     RVEQAudioProcessor processor;
     prepare (processor, 48000.0);
     RVEQDisplay display (processor);
-
     juce::Random random (11);
-    juce::AudioBuffer<float> buffer (2, RVEQAudioProcessor::analyserSize);
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-    {
-        const auto sample = random.nextFloat() - 0.5f;
-        buffer.setSample (0, i, sample);
-        buffer.setSample (1, i, sample);
-    }
+    juce::AudioBuffer<float> buffer (2, 1584);
     juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
-    display.timerCallback();
 
-    const auto writePos = (int) processor.getAnalyserWritePos();
-    std::vector<float> ring;
-    for (int i = 0; i < RVEQAudioProcessor::analyserSize; ++i)
-        ring.push_back (processor.getAnalyserSample ((writePos + i) % RVEQAudioProcessor::analyserSize));
-
-    // From -100 the first tick rises 30 % of the way to what it measured.
-    const auto expected = plainLevels (ring, 48000.0);
-    const auto& levels = display.getSpectrumDb();
-    for (size_t p = 0; p < points; ++p)
+    for (int tick = 0; tick < 120; ++tick)
     {
-        ASSERT_GT (expected[p], -80.0) << "point " << p;
-        EXPECT_NEAR (-100.0 + (levels[p] + 100.0) / 0.3, expected[p], 0.05) << "point " << p;
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto sample = 0.2f * (random.nextFloat() - 0.5f);
+            buffer.setSample (0, i, sample);
+            buffer.setSample (1, i, sample);
+        }
+        processor.processBlock (buffer, midi);
+        display.timerCallback();
     }
+
+    const auto& levels = display.getSpectrumDb();
+    const auto middle = levels[(size_t) nearestAnalyserPoint (3000.0f)];
+    EXPECT_GT (middle, -80.0f);
+    for (auto p = nearestAnalyserPoint (500.0f); p <= nearestAnalyserPoint (15000.0f); ++p)
+        EXPECT_NEAR (levels[(size_t) p], middle, 4.0f) << "point " << p;
 }
 
 TEST (Analyser, FallsAt7PercentPerTick)

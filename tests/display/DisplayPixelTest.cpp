@@ -155,7 +155,8 @@ TEST (DisplayPixels, SpectrumTraceStandsAtItsLevel)
 
 TEST (DisplayPixels, SizesBelowTheMarginsStillDraw)
 {
-    // Nothing is specified down there, but nothing may break: no plot area, a line of pixels, one pixel.
+    // Far below any window's size, but a host may lay it out so for a moment: no plot area, a
+    // line of pixels, one pixel. It paints its own ground there and asserts nothing.
     RVEQAudioProcessor processor;
     setPlainValue (processor, Id::eqOn, 1.0f);
     setPlainValue (processor, Id::mid1On, 1.0f);
@@ -167,7 +168,11 @@ TEST (DisplayPixels, SizesBelowTheMarginsStillDraw)
     {
         display.setSize (w, h);
         const auto image = rendering::render (display);
-        EXPECT_EQ (image.getWidth(), w);
+        if (w * h > 1) // one pixel is all frame edge, which may round away
+        {
+            EXPECT_GE (rendering::channelDistance (image.getPixelAt (w / 2, h / 2), rendering::ground), 10)
+                << w << " x " << h << ": nothing painted";
+        }
     }
 }
 

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <limits>
+#include <string>
 
 using namespace engine_testing;
 
@@ -59,16 +61,10 @@ EqSnapshot everySectionOn (std::mt19937& random)
     return snapshot;
 }
 
-/** Every settled path this machine can run: each must match the reference bit for bit. */
-std::vector<EqEngine::InstructionSet> supportedInstructionSets()
-{
-    std::vector<EqEngine::InstructionSet> sets;
-    for (const auto set : { EqEngine::InstructionSet::scalar, EqEngine::InstructionSet::sse2,
-                            EqEngine::InstructionSet::avx2, EqEngine::InstructionSet::avx512 })
-        if (set <= EqEngine::bestInstructionSet())
-            sets.push_back (set);
-    return sets;
-}
+const std::array<EqEngine::InstructionSet, 4> everyInstructionSet { EqEngine::InstructionSet::scalar,
+                                                                     EqEngine::InstructionSet::sse2,
+                                                                     EqEngine::InstructionSet::avx2,
+                                                                     EqEngine::InstructionSet::avx512 };
 
 const char* nameOf (EqEngine::InstructionSet set)
 {
@@ -84,6 +80,51 @@ const char* nameOf (EqEngine::InstructionSet set)
             break;
     }
     return "scalar";
+}
+
+/** The processor's own feature flags as the kernel reports them, read apart from the engine's
+    detection, so that a detection that misses a path fails the tests instead of skipping it. */
+std::string cpuFlags()
+{
+    std::ifstream cpuinfo ("/proc/cpuinfo");
+    for (std::string line; std::getline (cpuinfo, line);)
+        if (line.rfind ("flags", 0) == 0)
+            return line + " ";
+    return {};
+}
+
+bool machineHasFlag (const char* flag)
+{
+    static const auto flags = cpuFlags();
+    return flags.find (std::string (" ") + flag + " ") != std::string::npos;
+}
+
+/** Why a path cannot run here, or nothing when it must. The vector paths are built by GCC for
+    x86-64. */
+std::string whyNotRunHere (EqEngine::InstructionSet set)
+{
+    if (set == EqEngine::InstructionSet::scalar)
+        return {};
+
+#if ! (defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__))
+    return "this compiler builds no vector path";
+#else
+    if (set == EqEngine::InstructionSet::avx2 && ! machineHasFlag ("avx2"))
+        return "this machine has no avx2";
+    if (set == EqEngine::InstructionSet::avx512 && ! (machineHasFlag ("avx512f") && machineHasFlag ("avx512vl")))
+        return "this machine has no avx512f and avx512vl";
+    return {};
+#endif
+}
+
+/** Every path this machine and build must run: each must match the reference bit for bit. */
+std::vector<EqEngine::InstructionSet> supportedInstructionSets()
+{
+    std::vector<EqEngine::InstructionSet> sets;
+    for (const auto set : everyInstructionSet)
+        if (whyNotRunHere (set).empty())
+            sets.push_back (set);
+    return sets;
 }
 
 int countSignChanges (const std::vector<float>& samples)
@@ -735,3 +776,39 @@ TEST (EqEngine, AutomatedGlidesMatchTheReference)
         }
     }
 }
+
+/** Names the path in the test list instead of its bytes. */
+void PrintTo (EqEngine::InstructionSet set, std::ostream* out)
+{
+    *out << nameOf (set);
+}
+
+/** One test per path, so the test run names each path that ran and each that could not (a
+    skipped test, with the reason): a path this machine and build have must be taken, and must
+    process a settled block itself. The comparisons with the reference above run on the same paths. */
+class EqEnginePath : public testing::TestWithParam<EqEngine::InstructionSet>
+{
+};
+
+TEST_P (EqEnginePath, RunsWhereverTheMachineHasIt)
+{
+    const auto set = GetParam();
+    if (const auto why = whyNotRunHere (set); ! why.empty())
+        GTEST_SKIP() << nameOf (set) << " not run: " << why;
+
+    std::mt19937 random (3);
+    const auto snapshot = sealed (everySectionOn (random));
+    EqEngine engine;
+    ASSERT_TRUE (engine.useInstructionSet (set)) << "the machine has " << nameOf (set) << " but the engine refuses it";
+    engine.applySnapshot (snapshot);
+
+    std::vector<float> left (256, 0.25f), right (256, -0.25f);
+    float* channels[] { left.data(), right.data() };
+    engine.process (channels, channels, 2, 256);
+    EXPECT_EQ (nameOf (engine.getPathOfLastBlock()), std::string (nameOf (set)));
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryInstructionSet, EqEnginePath, testing::ValuesIn (everyInstructionSet),
+                          [] (const testing::TestParamInfo<EqEngine::InstructionSet>& path) {
+                              return std::string (nameOf (path.param));
+                          });

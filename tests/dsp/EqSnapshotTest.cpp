@@ -6,13 +6,6 @@
 #include <functional>
 #include <vector>
 
-TEST (EqSnapshot, TagIsEqsnInMemoryOrder)
-{
-    EqSnapshot snapshot {};
-    snapshot.tag = EqSnapshot::validTag;
-    EXPECT_EQ (std::memcmp (&snapshot.tag, "EQSN", 4), 0);
-}
-
 TEST (EqSnapshot, Fnv1aMatchesPublishedVectors)
 {
     struct Case

@@ -203,13 +203,22 @@ TEST_F (EditorTest, APlainClickOnAValueBoxKeepsItsValue)
 TEST_F (EditorTest, KnobTextBoxesTakeTheLookAndFeelsColours)
 {
     // Made before the knob joined the editor, a text box would keep the default look's colours.
+    const auto& look = editor->getLookAndFeel();
+    const juce::LookAndFeel_V4 defaultLook;
+    const std::pair<int, int> colours[] { { juce::Label::outlineColourId, juce::Slider::textBoxOutlineColourId },
+                                          { juce::Label::backgroundColourId, juce::Slider::textBoxBackgroundColourId },
+                                          { juce::Label::textColourId, juce::Slider::textBoxTextColourId } };
+
     for (auto* knob : { controls.inputGain, controls.outputGain, controls.lowCut, controls.highCut })
     {
         const auto* box = textBoxOf (*knob);
         ASSERT_NE (box, nullptr);
-        EXPECT_EQ (box->findColour (juce::Label::outlineColourId), RVEQPalette::outline.withAlpha (0.38f));
-        EXPECT_EQ (box->findColour (juce::Label::backgroundColourId), RVEQPalette::background.withAlpha (0.72f));
-        EXPECT_EQ (box->findColour (juce::Label::textColourId), RVEQPalette::text);
+
+        for (const auto& [labelColour, lookColour] : colours)
+        {
+            ASSERT_NE (look.findColour (lookColour), defaultLook.findColour (lookColour)) << lookColour;
+            EXPECT_EQ (box->findColour (labelColour), look.findColour (lookColour)) << knob->getName();
+        }
     }
 }
 
@@ -272,34 +281,6 @@ TEST_F (EditorTest, GainKnobsSwitchNothing)
     EXPECT_EQ (host.touchedIds(), (juce::StringArray { Id::inputGain, Id::outputGain }));
     EXPECT_TRUE (host.isFramedByOneGesture (Id::inputGain));
     EXPECT_TRUE (host.isFramedByOneGesture (Id::outputGain));
-}
-
-TEST_F (EditorTest, TypedValuesThatAreNotNumbersChangeNothing)
-{
-    // The framework reads these as numbers; a NaN would pass the range and silence the track.
-    ASSERT_TRUE (std::isnan (juce::String ("nan").getDoubleValue()));
-
-    setPlainValue (processor, Id::highPass, 100.0f);
-    setPlainValue (processor, Id::inputGain, 3.0f);
-
-    // The last means infinity too, though the framework's parser once read it as 10.
-    for (const auto* text : { "nan", "NaN", "nan Hz", "inf", "-inf", "1e4294967297" })
-    {
-        SCOPED_TRACE (text);
-        HostRecorder host (processor);
-
-        typeValue (*controls.lowCut, text);
-        typeValue (*controls.inputGain, text);
-
-        EXPECT_EQ (plainValue (processor, Id::highPass), 100.0f);
-        EXPECT_EQ (plainValue (processor, Id::inputGain), 3.0f);
-        EXPECT_TRUE (host.events.empty()) << "no gesture and no switching";
-        EXPECT_EQ (textBoxOf (*controls.lowCut)->getText(), "100 Hz");
-    }
-
-    // An ordinary number still goes through, clamped by the range.
-    typeValue (*controls.lowCut, "9000");
-    EXPECT_EQ (plainValue (processor, Id::highPass), 500.0f);
 }
 
 TEST_F (EditorTest, ResetReturnsFiltersAndBandsToDefaultsWithOneGestureEach)

@@ -4,6 +4,7 @@
 #include "processor/ProcessorTestHelpers.h"
 #include "support/HostRecorder.h"
 #include "support/Mouse.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,38 +31,7 @@ inline void PrintTo (const String& s, std::ostream* os)
 
 namespace editor_testing
 {
-/** Points HOME at a fresh empty folder while it lives, so that an editor's settings file lands
-    there: tests never read or write the user's own file, and never each other's. */
-class ScopedTemporaryHome
-{
-public:
-    ScopedTemporaryHome()
-    {
-        if (const auto* home = std::getenv ("HOME"))
-            previous = home;
-
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedTemporaryHome()
-    {
-        if (previous.isNotEmpty())
-            setenv ("HOME", previous.toRawUTF8(), 1);
-        else
-            unsetenv ("HOME");
-
-        folder.deleteRecursively();
-    }
-
-    /** Where the editor keeps its window size on Linux. */
-    juce::File settingsFile() const { return folder.getChildFile ("Brimvane/RV-EQ.settings"); }
-
-private:
-    juce::String previous;
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("rveq-test-home", "", false);
-};
+using ::ScopedTemporaryHome;
 
 /** The editor's own children, reached by their places in the child order (the order test
     checks that order), since several share a component ID. */

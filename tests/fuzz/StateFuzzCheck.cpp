@@ -3,8 +3,13 @@
 #include "processor/Parameters.h"
 #include "processor/StateDocument.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace state_fuzzing
@@ -60,9 +65,77 @@ juce::String checkRanges (const std::vector<float>& values, const char* when)
     return {};
 }
 
-/** Whether the bytes are a blob whose document has our root type, in any letter case. The
-    document is read as the processor reads it, past the framework parser's faults (see
-    StateDocument.h), which would otherwise stop the fuzzer here. */
+/** Whether the bytes could hold a document with our root element, decided without the parser
+    under test: a blob of the framework's binary form whose text names the root type, in any
+    letter case, as the name of the first element after the prolog (the XML declaration, comments,
+    processing instructions). Where the prolog is too odd to
+    follow, any mention of the name counts, so the check never calls a possible document foreign. */
+bool mayBeOurDocument (const void* data, std::size_t size)
+{
+    if (size <= 8)
+        return false;
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (std::memcmp (bytes, "VC2!", 4) != 0)
+        return false;
+
+    // Only the bytes the length field covers are the document's (a negative length is none).
+    std::int32_t length = 0;
+    std::memcpy (&length, bytes + 4, 4);
+    if (length <= 0)
+        return false;
+
+    const auto* text = bytes + 8;
+    const auto end = std::min ((std::size_t) length, size - 8);
+    const auto textEnd = std::find (text, text + end, '\0') - text;
+    const std::string document (text, (std::size_t) textEnd);
+
+    auto lower = document;
+    std::transform (lower.begin(), lower.end(), lower.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
+    const std::string root = "rveqstate";
+
+    if (lower.find (root) == std::string::npos)
+        return false;
+
+    // The prolog, skipped as plainly as possible.
+    std::size_t i = 0;
+    const auto skipPast = [&] (const char* token) {
+        const auto found = lower.find (token, i);
+        i = found == std::string::npos ? std::string::npos : found + std::strlen (token);
+    };
+
+    for (;;)
+    {
+        while (i < lower.size() && (std::isspace ((unsigned char) lower[i]) || (unsigned char) lower[i] >= 0x80))
+            ++i; // whitespace, and a byte-order mark
+
+        if (i >= lower.size() || lower[i] != '<')
+            return true; // odd: the mention above decides
+
+        if (lower.compare (i, 4, "<!--") == 0)
+            skipPast ("-->");
+        else if (lower.compare (i, 2, "<?") == 0)
+            skipPast ("?>");
+        else if (lower.compare (i, 2, "<!") == 0)
+            return true; // a document type declaration may hold brackets of its own: too odd to follow
+        else
+            break;
+
+        if (i == std::string::npos)
+            return true;
+    }
+
+    // The first element's name ends at whitespace, '/' or '>'.
+    const auto nameStart = i + 1;
+    auto nameEnd = nameStart;
+    while (nameEnd < lower.size() && ! std::isspace ((unsigned char) lower[nameEnd]) && lower[nameEnd] != '/'
+           && lower[nameEnd] != '>')
+        ++nameEnd;
+
+    return lower.compare (nameStart, nameEnd - nameStart, root) == 0;
+}
+
+/** Whether the bytes are a blob whose document has our root type, as the processor reads it. */
 bool isOurDocument (const void* data, std::size_t size)
 {
     const auto xml = StateDocument::fromBlob (data, (int) size);
@@ -97,8 +170,8 @@ juce::String StateChecker::check (const void* data, std::size_t size)
     processor.setStateInformation (data, (int) size);
     const auto restored = plainValues (processor);
 
-    if (! isOurDocument (data, size) && restored != before)
-        return "a blob without our document changed parameters:" + describeValues (before, restored);
+    if (! mayBeOurDocument (data, size) && restored != before)
+        return "a blob without our root element changed parameters:" + describeValues (before, restored);
 
     if (auto problem = checkRanges (restored, "after the restore"); problem.isNotEmpty())
         return problem;
@@ -126,7 +199,7 @@ juce::String StateChecker::check (const void* data, std::size_t size)
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
 
-    if (! isOurDocument (saved.getData(), saved.getSize()))
+    if (! mayBeOurDocument (saved.getData(), saved.getSize()) || ! isOurDocument (saved.getData(), saved.getSize()))
         return "the saved state is not a blob of our document";
 
     reset (other);

@@ -10,8 +10,9 @@ namespace state_fuzzing
 /** Runs arbitrary bytes through a processor the way a host restores a session:
     setStateInformation, getStateInformation, then a block of audio. Returns a
     description of the first broken promise, or an empty string when all hold:
-    - parameters change only when the bytes are a blob whose document has the
-      processor's root type;
+    - parameters change only when the bytes are a blob of the framework's binary form whose
+      document's first element is of the processor's root type, as a plain scan of the text
+      finds it, independent of the parser under test;
     - every parameter is finite and inside its range, after the restore and after the block;
     - the block's output is finite;
     - the state saved after the restore restores, in another instance, to the same values.

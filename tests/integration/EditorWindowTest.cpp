@@ -138,13 +138,19 @@ TEST (EditorWindow, OpensResizesAndClosesWhileAudioRuns)
         EXPECT_EQ (openResizeAndClose (*instance, {}), juce::Rectangle<int> (1200, 570));
 
         // Further rounds must give back what they take: about 30 KiB stay over six rounds, while
-        // one editor left behind per round keeps about 150 KiB each.
+        // one editor left behind per round keeps about 150 KiB each. Under a sanitizer its own
+        // allocator serves the memory and the figures mallinfo2 reads never move: there the leak
+        // checker, which reports at exit whatever nothing points to any more, stands in.
         const auto before = bytesInUse();
         for (int round = 0; round < 6; ++round)
             openResizeAndClose (*instance, juce::Point<int> (round % 2 == 0 ? 1600 : 1200, round % 2 == 0 ? 760 : 570));
         const auto growth = (double) bytesInUse() - (double) before;
 
+#if ! RVEQ_SANITIZER_BUILD
         EXPECT_LT (growth, 256.0 * 1024.0) << "six open and close rounds kept " << growth / 1024.0 << " KiB";
+#else
+        (void) growth;
+#endif
         EXPECT_GT (audio.blocksProcessed(), 100);
     }
 

@@ -8,6 +8,7 @@
 #include "HostingHelpers.h"
 #include "MessageLoop.h"
 
+#include "support/TemporaryFolder.h"
 #include "support/ValidationSweep.h"
 
 #include <algorithm>
@@ -46,31 +47,8 @@ protected:
     juce::String formatName { GetParam() };
 };
 
-/** Points HOME at a fresh empty folder while it lives, so that the plug-in's settings file,
-    where its window size is remembered, starts empty and never is the user's. */
-class ScopedEmptyHome
-{
-public:
-    ScopedEmptyHome()
-    {
-        if (const auto* home = std::getenv ("HOME"))
-            previous = home;
-
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedEmptyHome()
-    {
-        setenv ("HOME", previous.c_str(), 1);
-        folder.deleteRecursively();
-    }
-
-private:
-    std::string previous;
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getNonexistentChildFile ("rveq-validation-home", "", false);
-};
+/** The plug-in's settings file, where its window size is remembered, starts empty and never is the user's. */
+using ScopedEmptyHome = ScopedTemporaryHome;
 
 /** The pixels of a screen area as the X server shows them, empty if they cannot be read. */
 std::vector<unsigned long> grabScreen (juce::Rectangle<int> area)

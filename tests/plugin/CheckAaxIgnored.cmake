@@ -3,9 +3,15 @@
 file (REMOVE_RECURSE "${BINARY_DIR}")
 file (MAKE_DIRECTORY "${BINARY_DIR}/fake-aax-sdk/Interfaces/ACF")
 
+# Configuring probes the compiler cache, which would write into the user's cache folder: a
+# home of its own, and no cache at all.
+file (MAKE_DIRECTORY "${BINARY_DIR}/home")
+set (ENV{HOME} "${BINARY_DIR}/home")
+unset (ENV{CCACHE_DIR})
+
 execute_process (
     COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${BINARY_DIR}/build"
-            -DRVEQ_BUILD_TESTS=OFF -DRVEQ_BUILD_BENCHMARKS=OFF
+            -DRVEQ_BUILD_TESTS=OFF -DRVEQ_BUILD_BENCHMARKS=OFF -DRVEQ_USE_CCACHE=OFF
             "-DRVEQ_AAX_SDK_PATH=${BINARY_DIR}/fake-aax-sdk"
     RESULT_VARIABLE result
     OUTPUT_VARIABLE output

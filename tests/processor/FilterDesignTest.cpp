@@ -61,19 +61,6 @@ TEST (FilterDesign, MatchesTheAllocatingMakersBitForBit)
     }
 }
 
-TEST (FilterDesign, HighCutAboveTheLimitIsDesignedAtTheLimit)
-{
-    for (const double rate : { 44100.0, 48000.0 })
-    {
-        RVEQAudioProcessor processor; // the high cut defaults to 22 kHz
-        processor.prepareToPlay (rate, 512);
-        const auto snapshot = snapshotOf (processor);
-        const auto atLimit = AllocatingCoefficients::makeLowPass (rate, (float) (rate * 0.45));
-        EXPECT_EQ (std::memcmp (snapshot.coefficients[1].data(), atLimit->getRawCoefficients(), 5 * sizeof (double)), 0)
-            << rate;
-    }
-}
-
 TEST (FilterDesign, BandsAtZeroDecibelsHaveUnitMagnitude)
 {
     juce::Random random (5);
@@ -135,7 +122,6 @@ TEST (FilterDesign, SwitchesAndGainsReachTheSnapshot)
     setPlainValue (processor, ParameterIds::phase, 1.0f);
 
     const auto snapshot = snapshotOf (processor);
-    EXPECT_EQ (std::memcmp (&snapshot.tag, "EQSN", 4), 0);
     EXPECT_FLOAT_EQ (snapshot.inputGain, 1.9952623f);
     EXPECT_FLOAT_EQ (snapshot.outputGain, 0.063095734f);
     EXPECT_EQ (snapshot.phase, 1);

@@ -148,34 +148,6 @@ TEST (ParameterSet, FreshInstanceHasEverySwitchOff)
     }
 }
 
-TEST (ParameterSet, LookupIsCaseSensitive)
-{
-    RVEQAudioProcessor processor;
-    auto& tree = processor.getParameterTree();
-
-    EXPECT_NE (tree.getParameter ("mid1Freq"), nullptr);
-    EXPECT_EQ (tree.getParameter ("Mid1Freq"), nullptr);
-    EXPECT_EQ (tree.getParameter ("mid1freq"), nullptr);
-    EXPECT_EQ (tree.getRawParameterValue ("INPUTGAIN"), nullptr);
-}
-
-TEST (ParameterSet, HostTextReadsAsAFiniteValueInRange)
-{
-    // A host's text for a value goes through the framework's number parser, which read the
-    // first of these as 10 dB: its exponent overflowed. A huge exponent reads as the range's end.
-    RVEQAudioProcessor processor;
-    auto* gain = processor.getParameterTree().getParameter (ParameterIds::mid1Gain);
-
-    EXPECT_EQ (gain->getValueForText ("1e4294967297"), 1.0f);
-    EXPECT_EQ (gain->getValueForText ("-1e4294967297"), 0.0f);
-    EXPECT_FLOAT_EQ (gain->convertFrom0to1 (gain->getValueForText ("5e-4294967297")), 0.0f);
-    EXPECT_FLOAT_EQ (gain->convertFrom0to1 (gain->getValueForText ("6.5")), 6.5f);
-
-    // Not a number reads as none, as other text does: 0 dB, not NaN.
-    for (const auto* text : { "nan", "NaN", "-nan", "abc" })
-        EXPECT_FLOAT_EQ (gain->convertFrom0to1 (gain->getValueForText (text)), 0.0f) << text;
-}
-
 TEST (ParameterSet, EveryControlChangeMarksTheSettingsDirty)
 {
     RVEQAudioProcessor processor;

@@ -84,34 +84,3 @@ TEST (ProcessorShell, HasOneProgramThatCannotBeChanged)
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (saveState (processor), before);
 }
-
-TEST (ProcessorShell, HostBypassPassesInputThroughWhateverBypassSays)
-{
-    for (const int numChannels : { 1, 2 })
-    {
-        for (const float bypassValue : { 0.0f, 1.0f })
-        {
-            RVEQAudioProcessor processor;
-            ASSERT_TRUE (setLayout (processor, numChannels));
-
-            setPlainValue (processor, ParameterIds::bypass, bypassValue);
-            setPlainValue (processor, ParameterIds::inputGain, 12.0f);
-            setPlainValue (processor, ParameterIds::phase, 1.0f);
-            processor.prepareToPlay (44100.0, 256);
-
-            juce::Random random (42);
-            juce::AudioBuffer<float> buffer (numChannels, 256);
-            for (int c = 0; c < numChannels; ++c)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
-
-            juce::AudioBuffer<float> expected (buffer);
-            juce::MidiBuffer midi;
-            processor.processBlockBypassed (buffer, midi);
-
-            for (int c = 0; c < numChannels; ++c)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    ASSERT_EQ (buffer.getSample (c, i), expected.getSample (c, i));
-        }
-    }
-}

@@ -224,8 +224,10 @@ TEST (State, PartialAndUnusualDocuments)
     EXPECT_EQ (unknown->getStringAttribute ("scale"), "7e12345678901");
 }
 
-TEST (State, NotANumberRestoresAsTheDefault)
+TEST (State, ValuesThatAreNotNumbersKeepWhatTheInstanceHas)
 {
+    // Each kind of parameter: gains, a frequency, a switch, defaults that are not 0. Only the
+    // finite number among them is taken.
     RVEQAudioProcessor processor;
     setPlainValue (processor, ParameterIds::outputGain, 9.0f);
     setPlainValue (processor, ParameterIds::mid1Freq, 5000.0f);
@@ -235,28 +237,15 @@ TEST (State, NotANumberRestoresAsTheDefault)
 
     restoreState (processor,
                   makeBlob (document (param ("outputGain", "nan") + param ("mid1Freq", "inf") + param ("eqOn", "-nan")
-                                      + param ("lowGain", "3") + param ("mid1Q", "nan") + param ("lowPass", "-nan"))));
+                                      + param ("lowGain", "3") + param ("mid1Q", "1e4294967297")
+                                      + param ("lowPass", "abc"))));
 
-    EXPECT_EQ (plainValue (processor, ParameterIds::outputGain), 0.0f);
-    EXPECT_EQ (plainValue (processor, ParameterIds::mid1Freq), 6000.0f); // infinity is merely out of range
-    EXPECT_EQ (plainValue (processor, ParameterIds::eqOn), 0.0f);
+    EXPECT_EQ (plainValue (processor, ParameterIds::outputGain), 9.0f);
+    EXPECT_EQ (plainValue (processor, ParameterIds::mid1Freq), 5000.0f);
+    EXPECT_EQ (plainValue (processor, ParameterIds::eqOn), 1.0f);
     EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::lowGain), 3.0f);
-    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::mid1Q), 2.0f); // defaults that are not 0
-    EXPECT_EQ (plainValue (processor, ParameterIds::lowPass), 22000.0f);
-}
-
-TEST (State, ExponentsTooLongForTheFrameworksParserMeanWhatTheySay)
-{
-    // The framework's number parser overflowed on these: it read the first as 10 dB.
-    RVEQAudioProcessor processor;
-    restoreState (processor, makeBlob (document (param ("mid1Gain", "1e4294967297") + param ("lowGain", "-1e4294967297")
-                                                 + param ("mid2Gain", "5e-4294967297")
-                                                 + param ("highGain", "0.25e+000000000001"))));
-
-    EXPECT_EQ (plainValue (processor, ParameterIds::mid1Gain), 15.0f);
-    EXPECT_EQ (plainValue (processor, ParameterIds::lowGain), -15.0f);
-    EXPECT_EQ (plainValue (processor, ParameterIds::mid2Gain), 0.0f);
-    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::highGain), 2.5f); // leading zeros do not count
+    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::mid1Q), 5.0f);
+    EXPECT_EQ (plainValue (processor, ParameterIds::lowPass), 3000.0f);
 }
 
 TEST (State, EditorSizeTravelsWithTheState)

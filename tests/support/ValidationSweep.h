@@ -318,6 +318,7 @@ private:
                 const AutomationThread automation (automatable);
                 run (signal, enough, varying, "a loud signal in blocks of varying length, automated during blocks");
             }
+            settleValuesSetOnOtherThreads();
             if (allowance.oversizedBlocks)
                 processOne (2 * preparedSize + 3, "a block longer than prepared");
         }
@@ -336,6 +337,16 @@ private:
         }
 
         expectStateRoundTrip (random);
+    }
+
+    /** The framework's VST3 host keeps values set on other threads until its message thread
+        flushes them to the plug-in, which a host's message loop does 60 times a second and a
+        state save does first of all. A flush after later values were set on the message thread
+        would send the older ones: a running host has long flushed them by then, and so is this. */
+    void settleValuesSetOnOtherThreads()
+    {
+        juce::MemoryBlock unused;
+        processor.getStateInformation (unused);
     }
 
     /** Each parameter alone at both its edges, the others random. */
@@ -360,7 +371,8 @@ private:
         EXPECT_LT (lastPeak, 1.0e-6f) << where << ": the output has not settled after a second of silence";
     }
 
-    /** A saved state restores to the same settings however the parameters were moved in between. */
+    /** A saved state restores to the settings it was saved with, however the parameters were
+        moved in between, each time it is restored. */
     void expectStateRoundTrip (juce::Random& random)
     {
         // Hosts deliver parameter changes with the audio, an LV2 host a limited number per block,
@@ -371,21 +383,23 @@ private:
 
         randomiseParameters (random);
         deliver ("before saving");
+        const auto saved = currentSettings();
         juce::MemoryBlock state;
         processor.getStateInformation (state);
 
-        juce::StringArray restored[2];
-        for (auto& settings : restored)
+        for (const auto* restore : { "first restore", "second restore" })
         {
             randomiseParameters (random);
             deliver ("before restoring");
+            const auto moved = currentSettings();
             processor.setStateInformation (state.getData(), (int) state.getSize());
             deliver ("after restoring");
-            settings = currentSettings();
-        }
+            const auto restored = currentSettings();
 
-        for (int i = 0; i < restored[0].size(); ++i)
-            EXPECT_EQ (restored[1][i], restored[0][i]) << where << ": after a state round trip";
+            EXPECT_NE (moved, saved) << where << ": the parameters did not move before the " << restore;
+            for (int i = 0; i < saved.size(); ++i)
+                EXPECT_EQ (restored[i], saved[i]) << where << ": after the " << restore;
+        }
     }
 
     juce::StringArray currentSettings() const

@@ -72,6 +72,16 @@ const Case cases[] {
           return inOut (f);
       },
       "holds less audio than its header says" },
+    { "AIFF input cut off",
+      [] (Folder& f) {
+          f.in = f.scratch.file ("in.aiff");
+          writeAudioFile (f.in, makeSignal (2, 4000), { ".aiff", 2, 48000.0, 24 });
+          juce::MemoryBlock whole;
+          f.in.loadFileAsData (whole);
+          f.in.replaceWithData (whole.getData(), whole.getSize() / 2);
+          return inOut (f);
+      },
+      "holds less audio than its header says" },
     { "input short of a few samples",
       [] (Folder& f) {
           // Less than the header's own size is missing: the samples' start has to be found.

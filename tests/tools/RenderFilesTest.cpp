@@ -132,6 +132,56 @@ TEST (RenderFiles, EachFormatKeepsLengthRateChannelsAndDepth)
     }
 }
 
+TEST (RenderFiles, ThirtyTwoBitIntegerInputIsWrittenAsFloat)
+{
+    // The framework writes no 32-bit integer files, so this one is written by hand: a plain PCM
+    // WAV of 32-bit samples, as some recorders and converters make.
+    ScratchFolder scratch;
+    const auto in = scratch.file ("in.wav");
+    const auto signal = makeSignal (2, 9000);
+
+    juce::MemoryOutputStream data;
+    for (int i = 0; i < signal.getNumSamples(); ++i)
+        for (int c = 0; c < 2; ++c)
+            data.writeInt ((int) juce::jlimit (-2147483648.0, 2147483647.0, std::round (signal.getSample (c, i) * 2147483648.0)));
+
+    juce::MemoryOutputStream file;
+    file.write ("RIFF", 4);
+    file.writeInt ((int) (36 + data.getDataSize()));
+    file.write ("WAVEfmt ", 8);
+    file.writeInt (16);
+    file.writeShort (1); // PCM
+    file.writeShort (2);
+    file.writeInt (48000);
+    file.writeInt (48000 * 8);
+    file.writeShort (8);
+    file.writeShort (32);
+    file.write ("data", 4);
+    file.writeInt ((int) data.getDataSize());
+    file << data;
+    ASSERT_TRUE (in.replaceWithData (file.getData(), file.getDataSize()));
+
+    const auto input = readAudioFile (in);
+    ASSERT_EQ (input.bits, 32);
+    ASSERT_FALSE (input.floatingPoint);
+
+    const auto run = runInProcess ({ in.getFullPathName(), scratch.file ("out.wav").getFullPathName(), "--preset",
+                                     "vocal-presence" });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+
+    // Float output, sample for sample what the same audio rendered from a float file gives.
+    const auto output = readAudioFile (scratch.file ("out.wav"));
+    EXPECT_EQ (output.bits, 32);
+    EXPECT_TRUE (output.floatingPoint);
+
+    writeAudioFile (scratch.file ("float.wav"), input.audio, { ".wav", 2, 48000.0, 32 });
+    const auto fromFloat = runInProcess ({ scratch.file ("float.wav").getFullPathName(),
+                                           scratch.file ("out-float.wav").getFullPathName(), "--preset",
+                                           "vocal-presence" });
+    ASSERT_EQ (fromFloat.exitCode, 0) << fromFloat.err;
+    expectSameSamples (output.audio, readAudioFile (scratch.file ("out-float.wav")).audio);
+}
+
 TEST (RenderFiles, WavToWavKeepsTheBroadcastTimecode)
 {
     ScratchFolder scratch;

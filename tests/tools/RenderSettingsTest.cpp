@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace render_testing;
 
 namespace
@@ -136,6 +138,7 @@ TEST (RenderSettings, SavedStateReproducesTheSameOutput)
     {
         SCOPED_TRACE (stateName);
         const auto state = scratch.file (stateName).getFullPathName();
+        ASSERT_TRUE (scratch.file (stateName).create()); // an empty file, as made for it, is replaced
         const auto first =
             runInProcess ({ in, scratch.file ("first.wav").getFullPathName(), "--preset", "guitar-de-mud", "--set",
                             "highGain=4.5", "--set", "phase=on", "--save-state", state });
@@ -227,4 +230,47 @@ TEST (RenderSettings, UnknownIdsSuggestCloseMatches)
             EXPECT_TRUE (matches.isEmpty()) << matches.joinIntoString (", ");
         }
     }
+}
+
+TEST (RenderSettings, TheListsNameEveryPresetAndEveryParameter)
+{
+    ScratchFolder scratch;
+    auto lines = [&] (const char* option) {
+        const auto run = runBinary ({ option }, scratch.file ("home"), scratch.get());
+        EXPECT_EQ (run.exitCode, 0) << run.err;
+        EXPECT_TRUE (run.err.empty()) << run.err;
+        return juce::StringArray::fromLines (juce::String (run.out).trimEnd());
+    };
+
+    // A line per preset file, its name first, then the file's first comment.
+    const auto presetLines = lines ("--list-presets");
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File (RVEQ_PRESETS_FOLDER), false, "*.xml"))
+    {
+        const auto file = entry.getFile();
+        const auto text = file.loadFileAsString();
+        const auto comment = text.fromFirstOccurrenceOf ("<!--", false, false).upToFirstOccurrenceOf ("-->", false, false).trim();
+        ASSERT_TRUE (comment.isNotEmpty()) << file.getFileName();
+        names.add (file.getFileNameWithoutExtension());
+
+        const auto line = std::find_if (presetLines.begin(), presetLines.end(), [&] (const juce::String& l) {
+            return l.upToFirstOccurrenceOf (" ", false, false) == file.getFileNameWithoutExtension();
+        });
+        ASSERT_NE (line, presetLines.end()) << file.getFileName() << " is not listed";
+        EXPECT_EQ (line->fromFirstOccurrenceOf (" ", false, false).trim(), comment);
+    }
+    EXPECT_EQ (presetLines.size(), names.size());
+
+    // A heading, then a line per control, starting with its ID and naming it; no meter.
+    const auto parameterLines = lines ("--list-parameters");
+    ASSERT_EQ (parameterLines.size(), ParameterTable::numControls + 1);
+    for (int i = 0; i < ParameterTable::numControls; ++i)
+    {
+        const auto& definition = ParameterTable::entries[(size_t) i];
+        const auto& line = parameterLines[i + 1];
+        EXPECT_EQ (line.upToFirstOccurrenceOf (" ", false, false), definition.id);
+        EXPECT_TRUE (line.contains (definition.name)) << line;
+    }
+
+    EXPECT_TRUE (parameterLines.joinIntoString ("\n").contains ("20 Hz")) << "the low cut's default, with its unit";
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <thread>
+
 using namespace render_testing;
 
 namespace
@@ -107,4 +110,40 @@ TEST (RenderStreaming, ProgressBarRedrawsAtMostTenTimesASecond)
     const auto text = out.str();
     EXPECT_EQ (text.substr (text.rfind ('\r', text.size() - 2)).find_first_not_of (" \r"), std::string::npos)
         << "the last thing written erases the bar";
+}
+
+TEST (RenderStreaming, ASignalStopsTheRenderAndLeavesOutAsItWas)
+{
+    // Ctrl-C, a closed terminal and the quit key, sent to the running binary while it writes.
+    ScratchFolder scratch;
+    const auto in = scratch.file ("in.wav");
+    writeLongFile (in, 240.0);
+    const auto out = scratch.file ("out.wav");
+    const juce::String previousContent ("what OUT held before");
+
+    for (const auto signal : { SIGINT, SIGHUP, SIGQUIT })
+    {
+        SCOPED_TRACE (strsignal (signal));
+        out.replaceWithText (previousContent);
+        auto sent = false;
+
+        const auto run = runBinary ({ in.getFullPathName(), out.getFullPathName() }, scratch.file ("home"),
+                                    scratch.get(), false, RVEQ_RENDER_PATH, [&] (int processId) {
+                                        // Once the partial file exists the render is under way.
+                                        for (int wait = 0; wait < 20000 && ! sent; ++wait)
+                                        {
+                                            if (scratch.listNames().joinIntoString (" ").contains ("rveq-partial"))
+                                                sent = kill (processId, signal) == 0;
+                                            else
+                                                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                                        }
+                                    });
+
+        ASSERT_TRUE (sent) << "the render never started writing";
+        EXPECT_EQ (run.exitCode, 130) << run.err;
+        EXPECT_NE (run.err.find ("was not written"), std::string::npos) << run.err;
+        EXPECT_EQ (out.loadFileAsString(), previousContent);
+        EXPECT_FALSE (scratch.listNames().joinIntoString (" ").contains ("rveq-partial"))
+            << scratch.listNames().joinIntoString (" ");
+    }
 }

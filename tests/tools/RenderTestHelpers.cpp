@@ -14,23 +14,11 @@ extern char** environ;
 
 namespace render_testing
 {
-ScratchFolder::ScratchFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getChildFile ("rveq-render-test-" + juce::Uuid().toString()))
-{
-    folder.createDirectory();
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    folder.deleteRecursively();
-}
-
 juce::StringArray ScratchFolder::listNames() const
 {
     juce::StringArray names;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    for (const auto& entry : juce::RangedDirectoryIterator (folder.get(), false, "*", juce::File::findFilesAndDirectories))
         names.add (entry.getFile().getFileName());
 
     names.sort (false);
@@ -169,7 +157,7 @@ std::string readAll (int fd)
 } // namespace
 
 ToolRun runBinary (const juce::StringArray& arguments, const juce::File& home, const juce::File& workingFolder,
-                   bool stderrOnTerminal, const char* program)
+                   bool stderrOnTerminal, const char* program, const std::function<void (int processId)>& whileRunning)
 {
     ToolRun run;
     const auto outFile = home.getChildFile ("tool-stdout.txt");
@@ -263,6 +251,9 @@ ToolRun runBinary (const juce::StringArray& arguments, const juce::File& home, c
     }
     else
     {
+        if (whileRunning)
+            whileRunning ((int) child);
+
         int status = 0;
         struct rusage usage
         {

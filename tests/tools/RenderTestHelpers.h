@@ -4,9 +4,11 @@
 #include "Renderer.h"
 
 #include "processor/PluginProcessor.h"
+#include "support/TemporaryFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -18,17 +20,14 @@ namespace render_testing
 class ScratchFolder
 {
 public:
-    ScratchFolder();
-    ~ScratchFolder();
-
     juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-    const juce::File& get() const noexcept { return folder; }
+    const juce::File& get() const noexcept { return folder.get(); }
 
     /** Names of everything in the folder, hidden files included. */
     juce::StringArray listNames() const;
 
 private:
-    juce::File folder;
+    TemporaryFolder folder { "rveq-render-test" };
 };
 
 /** What a test file holds and how it is stored. */
@@ -80,7 +79,9 @@ ToolRun runInProcess (const juce::StringArray& arguments, const std::atomic<bool
 
 /** Runs a built tool (rveq-render unless `program` says another) as a child with HOME pointed at `home`,
     its working folder set to `workingFolder`, and stdout and stderr captured to
-    files, or stderr attached to a new pseudo-terminal when `stderrOnTerminal`. */
+    files, or stderr attached to a new pseudo-terminal when `stderrOnTerminal`. `whileRunning`
+    is called with the child's process id once it has started (not with a terminal). */
 ToolRun runBinary (const juce::StringArray& arguments, const juce::File& home, const juce::File& workingFolder,
-                   bool stderrOnTerminal = false, const char* program = RVEQ_RENDER_PATH);
+                   bool stderrOnTerminal = false, const char* program = RVEQ_RENDER_PATH,
+                   const std::function<void (int processId)>& whileRunning = {});
 } // namespace render_testing

@@ -499,21 +499,34 @@ int renderControls (const Options& options)
     return writeImage (snapshot (sheet, options), options.outDirectory.getChildFile ("controls.png")) ? 0 : 1;
 }
 
-/** Points HOME at a fresh temporary folder for the tool's lifetime and removes it after. */
+/** Points HOME at a new temporary folder (mkdtemp: two runs at once never share one) for the
+    tool's lifetime and removes it after. */
 class TemporaryHome
 {
 public:
     TemporaryHome()
     {
-        folder.createDirectory();
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("rveq-snapshot-home-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+
+        if (mkdtemp (pattern.data()) != nullptr)
+            folder = juce::File (pattern);
+
         setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
     }
 
-    ~TemporaryHome() { folder.deleteRecursively(); }
+    ~TemporaryHome()
+    {
+        if (folder != juce::File())
+            folder.deleteRecursively();
+    }
+
+    bool isValid() const { return folder != juce::File(); }
 
 private:
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("rveq-snapshot-home", "", false);
+    juce::File folder;
 };
 } // namespace
 
@@ -535,6 +548,12 @@ int main (int argc, char** argv)
     }
 
     const TemporaryHome home;
+    if (! home.isValid())
+    {
+        std::cerr << "rveq-snapshot: cannot make a temporary home folder\n";
+        return 1;
+    }
+
     const juce::ScopedJuceInitialiser_GUI juce;
 
     if (! options->outDirectory.createDirectory())
