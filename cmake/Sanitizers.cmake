@@ -7,14 +7,25 @@
 #   RVEQ_SANITIZE=thread    ThreadSanitizer
 #   RVEQ_SANITIZE=fuzzer    as address, with libFuzzer's coverage (clang only): the test suite
 #                           runs in such a tree too, and the fuzzer is built beside it
-# Recoverable, and so suppressible (tests/sanitizers/undefined.supp), in one
-# framework source only: its FLAC reader shifts negative samples left. Called
-# for the shared-code target, which compiles the framework's modules.
+# Checks made recoverable, and so suppressible (tests/sanitizers/undefined.supp, which
+# says why each report is not ours), in framework sources only; called for each target
+# that compiles the framework's modules:
+# - the FLAC reader shifts negative samples left;
+# - clang checks the function type of every call through a pointer, and the LV2
+#   libraries (C code that the framework compiles as C++) and the framework's LV2 host
+#   call through pointers of another, compatible type.
 function (rveq_sanitizer_exceptions target)
     if (RVEQ_SANITIZE STREQUAL "address" OR RVEQ_SANITIZE STREQUAL "fuzzer")
         set_source_files_properties ("${JUCE_MODULES_DIR}/juce_audio_formats/juce_audio_formats.cpp"
             TARGET_DIRECTORY ${target}
             PROPERTIES COMPILE_OPTIONS -fsanitize-recover=shift-base)
+
+        if (CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+            set_source_files_properties ("${JUCE_MODULES_DIR}/juce_audio_processors/juce_audio_processors_lv2_libs.cpp"
+                                         "${JUCE_MODULES_DIR}/juce_audio_processors/juce_audio_processors.cpp"
+                TARGET_DIRECTORY ${target}
+                PROPERTIES COMPILE_OPTIONS -fsanitize-recover=function)
+        endif()
     endif()
 endfunction()
 

@@ -48,3 +48,14 @@ juce_add_plugin (RVEQ
     FORMATS ${RVEQ_FORMATS})
 
 rveq_configure_aax_target()
+
+# clang links a sanitizer's runtime into executables only, so the plug-in modules of an
+# instrumented build take its symbols from the process that loads them: the framework's
+# "no undefined symbols" link check is lifted for them there.
+if (RVEQ_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    foreach (format IN ITEMS VST3 LV2)
+        if (TARGET RVEQ_${format})
+            target_link_options (RVEQ_${format} PRIVATE -Wl,-z,undefs)
+        endif ()
+    endforeach ()
+endif ()

@@ -93,7 +93,7 @@ std::string cpuFlags()
     return {};
 }
 
-bool machineHasFlag (const char* flag)
+[[maybe_unused]] bool machineHasFlag (const char* flag)
 {
     static const auto flags = cpuFlags();
     return flags.find (std::string (" ") + flag + " ") != std::string::npos;
@@ -778,7 +778,7 @@ TEST (EqEngine, AutomatedGlidesMatchTheReference)
 }
 
 /** Names the path in the test list instead of its bytes. */
-void PrintTo (EqEngine::InstructionSet set, std::ostream* out)
+static void PrintTo (EqEngine::InstructionSet set, std::ostream* out)
 {
     *out << nameOf (set);
 }

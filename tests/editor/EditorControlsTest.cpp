@@ -192,7 +192,7 @@ TEST_F (EditorTest, APlainClickOnAValueBoxKeepsItsValue)
 {
     // Near the box's left end, where a track would put its minimum.
     auto& box = *controls.bandGain[2];
-    const juce::Point<float> nearLeft (4.0f, box.getHeight() / 2.0f);
+    const juce::Point<float> nearLeft (4.0f, (float) box.getHeight() / 2.0f);
     box.mouseDown (mouse::at (box, nearLeft));
     box.mouseUp (mouse::at (box, nearLeft, {}));
 

@@ -185,8 +185,9 @@ TEST_F (EditorTest, EveryPixelIsPaintedWhateverLayBeneath)
     setPlainValue (processor, Id::eqOn, 1.0f);
     setPlainValue (processor, Id::mid1On, 1.0f);
 
-    for (const auto& [w, h] : { std::pair { 1600, 760 }, { 1234, 586 }, { 800, 380 } })
+    for (const auto& [width, height] : { std::pair { 1600, 760 }, { 1234, 586 }, { 800, 380 } })
     {
+        const auto w = width, h = height; // a lambda below takes them, which it may not from a binding
         editor->setSize (w, h);
 
         for (const auto scale : { 1.0f, 1.5f, 2.0f })

@@ -31,7 +31,7 @@ TEST (RenderStreaming, PeakMemoryDoesNotGrowWithTheFileLength)
 {
 #if RVEQ_SANITIZER_BUILD
     GTEST_SKIP() << "a sanitizer's allocator holds freed memory back, so resident memory measures it, not the render";
-#endif
+#else
     ScratchFolder scratch;
     long peakKb[2] {};
     const double seconds[2] { 2.0, 240.0 };
@@ -52,6 +52,7 @@ TEST (RenderStreaming, PeakMemoryDoesNotGrowWithTheFileLength)
     // a streaming render needs the same few blocks for any length.
     EXPECT_GT (peakKb[0], 0);
     EXPECT_LT (peakKb[1] - peakKb[0], 12 * 1024) << peakKb[0] << " kB for 2 s, " << peakKb[1] << " kB for 240 s";
+#endif
 }
 
 TEST (RenderStreaming, ProgressBarOnlyOnATerminalAndNotWhenQuiet)

@@ -16,7 +16,7 @@ namespace
 volatile std::sig_atomic_t cancelRequested = 0;
 
 // Only sets a flag: the loop stops after its block, and the temporary file is removed.
-extern "C" void requestCancel (int)
+void requestCancel (int)
 {
     cancelRequested = 1;
 }

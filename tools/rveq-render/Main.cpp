@@ -14,7 +14,7 @@ namespace
 std::atomic<bool> cancelRequested { false };
 
 // Only sets a flag: the render stops after its block and removes its partial file.
-extern "C" void requestCancel (int)
+void requestCancel (int)
 {
     cancelRequested = true;
 }
