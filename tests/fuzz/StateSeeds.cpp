@@ -101,6 +101,9 @@ std::vector<StateSeed> makeStateSeeds()
     add ("root-in-other-case", wrap (header + "<rveqstate>" + param (ParameterIds::mid1Gain, "6") + "</rveqstate>"));
     add ("foreign-root", wrap (header + "<OtherState>" + param (ParameterIds::mid1Gain, "6") + "</OtherState>"));
     add ("foreign-plugin-tree", wrap (header + "<PROGRAM name=\"x\"><PARAM id=\"gain\" value=\"1\"/></PROGRAM>"));
+    // Our root, but only inside another: a reader that took it would restore a stranger's document.
+    add ("our-root-nested-in-another",
+         wrap (header + "<OtherState><RVEQState>" + param (ParameterIds::mid1Gain, "6") + "</RVEQState></OtherState>"));
     add ("no-declaration", wrap ("<RVEQState>" + param (ParameterIds::highGain, "-3") + "</RVEQState>"));
     add ("not-xml", wrap ("RV-EQ state, but not a document"));
 
