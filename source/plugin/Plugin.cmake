@@ -28,6 +28,7 @@ juce_add_plugin (RVEQ
     PLUGIN_NAME "RV-EQ"
     COMPANY_NAME "Brimvane"
     COMPANY_WEBSITE "https://brimvane.com"
+    COMPANY_EMAIL "mailto:support@brimvane.com"
     DESCRIPTION "Six-band graphical equalizer and filters"
     VERSION ${PROJECT_VERSION}
     BUNDLE_ID "com.brimvane.rveq"

@@ -94,6 +94,20 @@ void RVEQAudioProcessor::prepareToPlay (double sampleRate, int)
     publishedSampleRate.store (sampleRate, std::memory_order_relaxed);
     settingsDirty = true;
     engine.reset();
+
+    // The framework's LV2 client prepares once, as it instantiates the plug-in.
+    announceValuesToLv2Host();
+}
+
+void RVEQAudioProcessor::announceValuesToLv2Host()
+{
+    if (wrapperType != wrapperType_LV2)
+        return;
+
+    forEachControlId ([this] (const char* id) {
+        if (auto* parameter = parameters.getParameter (id))
+            parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    });
 }
 
 void RVEQAudioProcessor::releaseResources()
@@ -376,9 +390,13 @@ void RVEQAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // The values kept for the parameters the state does not name are read under the lock, so
     // that a restore on another thread cannot come between reading and installing them.
-    const juce::ScopedLock lock (stateLock);
-    addMissingParameters (state, parameters);
-    parameters.replaceState (state);
+    {
+        const juce::ScopedLock lock (stateLock);
+        addMissingParameters (state, parameters);
+        parameters.replaceState (state);
+    }
+
+    announceValuesToLv2Host();
 }
 
 //==============================================================================

@@ -122,6 +122,12 @@ private:
     void publishLevels (int numChannels, int numSamples) noexcept;
     static void setMeter (juce::RangedAudioParameter* meter, float peak) noexcept;
 
+    /** Tells an LV2 host every control's value, changed or not. The framework's LV2 client reports
+        a value to the host only when it changes, and a host that does not read the defaults from
+        the bundle's description would otherwise hold none. Instantiation and restore threads only:
+        it takes the parameters' listener locks. */
+    void announceValuesToLv2Host();
+
     // Taken by the destructor and let go only after `parameters` is gone: a wrapper may destroy
     // the processor on a host thread while its own message thread runs the tree's flush timer.
     MessageThreadHold teardownHold;

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdlib>
+
 /** Loading the plug-in bundles from the build tree the way a host finds them on disk. */
 namespace built_plugin
 {
@@ -16,13 +18,30 @@ inline juce::AudioPluginFormat* findFormat (juce::AudioPluginFormatManager& mana
     return nullptr;
 }
 
-/** Every LV2 plug-in the host's world knows, after adding the build tree's bundle.
-    The world also holds every bundle in the default locations: a user's machine has
-    other plug-ins, so ours is picked out by its own URI, never as the only one. */
+/** A path from the environment when it names one (the package test points these at the unpacked
+    package), else the build tree's. */
+inline juce::File fromEnvironmentOr (const char* variable, const char* buildTreePath)
+{
+    const auto* value = std::getenv (variable);
+    return juce::File (value != nullptr && *value != 0 ? value : buildTreePath);
+}
+
+/** Where the bundles and the preset files for hosts are: the build tree's, unless the
+    environment says otherwise. */
+inline juce::File vst3Bundle() { return fromEnvironmentOr ("RVEQ_TEST_VST3_BUNDLE", RVEQ_VST3_PATH); }
+inline juce::File lv2Bundle() { return fromEnvironmentOr ("RVEQ_TEST_LV2_BUNDLE", RVEQ_LV2_PATH); }
+inline juce::File lv2PresetsBundle() { return fromEnvironmentOr ("RVEQ_TEST_LV2_PRESETS_BUNDLE", RVEQ_LV2_PRESETS_PATH); }
+inline juce::File vst3PresetsFolder() { return fromEnvironmentOr ("RVEQ_TEST_VST3_PRESETS_FOLDER", RVEQ_VST3_PRESETS_FOLDER); }
+
+/** Every LV2 plug-in the host's world knows, after adding the folders of our bundle and of the
+    preset bundle. The world also holds every bundle in the default locations: a user's machine
+    has other plug-ins, so ours is picked out by its own URI, never as the only one. */
 inline juce::StringArray knownLv2Plugins (juce::AudioPluginFormat& lv2)
 {
-    const auto bundleFolder = juce::File (RVEQ_LV2_PATH).getParentDirectory();
-    return lv2.searchPathsForPlugins (juce::FileSearchPath (bundleFolder.getFullPathName()), false);
+    juce::FileSearchPath folders;
+    folders.add (lv2Bundle().getParentDirectory());
+    folders.addIfNotAlreadyThere (lv2PresetsBundle().getParentDirectory());
+    return lv2.searchPathsForPlugins (folders, false);
 }
 
 /** Copies of our bundle installed in the folders the framework's LV2 host always reads besides
@@ -71,7 +90,7 @@ inline std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& form
     }
     else
     {
-        format->findAllTypesForFile (types, RVEQ_VST3_PATH);
+        format->findAllTypesForFile (types, vst3Bundle().getFullPathName());
     }
 
     if (types.size() != 1)

@@ -17,16 +17,8 @@ void processBlock (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>
     instance.processBlock (buffer, midi);
 }
 
-class HostedPlugin : public ::testing::TestWithParam<const char*>
+class HostedPlugin : public EachFormat
 {
-protected:
-    void SetUp() override
-    {
-        if (const auto reason = built_plugin::reasonToSkipLv2(); formatName == "LV2" && reason.isNotEmpty())
-            GTEST_SKIP() << reason;
-    }
-
-    juce::String formatName { GetParam() };
 };
 } // namespace
 
@@ -49,6 +41,106 @@ TEST (HostedLv2, FindsOurPluginAmongOthers)
     const auto instance = loadBuiltPlugin ("LV2");
     ASSERT_NE (instance, nullptr);
     EXPECT_EQ (instance->getPluginDescription().fileOrIdentifier, lv2Uri);
+}
+
+namespace
+{
+/** What the plug-in tells the host of each parameter, counted host-side: an LV2 host hears it as
+    a patch message with the audio, and its parameters pass it on to their listeners. */
+class ToldValues final : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit ToldValues (juce::AudioPluginInstance& p)
+        : instance (p)
+    {
+        for (auto* parameter : instance.getParameters())
+            parameter->addListener (this);
+    }
+
+    ~ToldValues() override
+    {
+        for (auto* parameter : instance.getParameters())
+            parameter->removeListener (this);
+    }
+
+    void clear() { told.clear(); }
+
+    /** The controls whose value the plug-in did not tell since the last clear. */
+    juce::StringArray untold() const
+    {
+        juce::StringArray missing;
+        const auto hosted = hostedParametersById (instance);
+
+        for (int i = 0; i < ParameterTable::numControls; ++i)
+        {
+            const auto* id = ParameterTable::entries[(size_t) i].id;
+            if (told.count (hosted.at (hostedIdFor ("LV2", id))->getParameterIndex()) == 0)
+                missing.add (id);
+        }
+
+        return missing;
+    }
+
+private:
+    void parameterValueChanged (int index, float) override { ++told[index]; }
+    void parameterGestureChanged (int, bool) override {}
+
+    juce::AudioPluginInstance& instance;
+    std::map<int, int> told;
+};
+} // namespace
+
+// An LV2 host holds its own copy of each value. A host that does not take the defaults from the
+// bundle's description, or that loads a session, must hear every value from the plug-in: once it
+// starts, and after every restore, whether the value changed or not.
+TEST (HostedLv2, ThePlugInTellsTheHostEveryValue)
+{
+    if (const auto reason = built_plugin::reasonToSkipLv2(); reason.isNotEmpty())
+        GTEST_SKIP() << reason;
+
+    const auto instance = loadBuiltPlugin ("LV2");
+    ASSERT_NE (instance, nullptr);
+    ToldValues told (*instance);
+    instance->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+
+    processBlock (*instance, buffer);
+    EXPECT_EQ (told.untold(), juce::StringArray()) << "after starting";
+
+    // A session saved with other values, restored over values moved elsewhere.
+    auto hosted = hostedParametersById (*instance);
+    std::map<juce::String, float> saved;
+    juce::Random random (31);
+    for (int i = 0; i < ParameterTable::numControls; ++i)
+    {
+        const auto& definition = ParameterTable::entries[(size_t) i];
+        const auto steps = std::round ((definition.maximum - definition.minimum) / definition.step);
+        const auto plain = definition.minimum + definition.step * std::round (random.nextFloat() * steps);
+        saved[definition.id] = hostNormalised ("LV2", definition, plain);
+        hosted.at (hostedIdFor ("LV2", definition.id))->setValueNotifyingHost (saved[definition.id]);
+    }
+    processBlock (*instance, buffer);
+    juce::MemoryBlock session;
+    instance->getStateInformation (session);
+
+    // Restored over the same values: nothing changes, and still every value is told.
+    told.clear();
+    instance->setStateInformation (session.getData(), (int) session.getSize());
+    processBlock (*instance, buffer);
+    EXPECT_EQ (told.untold(), juce::StringArray()) << "after a restore that changed nothing";
+
+    for (int i = 0; i < ParameterTable::numControls; ++i)
+        hosted.at (hostedIdFor ("LV2", ParameterTable::entries[(size_t) i].id))->setValueNotifyingHost (random.nextFloat());
+    processBlock (*instance, buffer);
+
+    told.clear();
+    instance->setStateInformation (session.getData(), (int) session.getSize());
+    processBlock (*instance, buffer);
+    EXPECT_EQ (told.untold(), juce::StringArray()) << "after a restore";
+
+    for (const auto& [id, value] : saved)
+        EXPECT_NEAR (hosted.at (hostedIdFor ("LV2", id))->getValue(), value, 1e-5f) << id << " after a restore";
 }
 
 TEST_P (HostedPlugin, DescribesItselfAsAStereoEffect)

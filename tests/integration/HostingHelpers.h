@@ -7,6 +7,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <gtest/gtest.h>
+
 #include <map>
 
 namespace hosting
@@ -14,6 +16,20 @@ namespace hosting
 using built_plugin::findFormat;
 using built_plugin::knownLv2Plugins;
 using built_plugin::lv2Uri;
+
+/** A test run once per format ("VST3", "LV2"); the LV2 run is skipped, with the reason, where
+    the machine cannot host the bundle. */
+class EachFormat : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        if (const auto reason = built_plugin::reasonToSkipLv2(); formatName == "LV2" && reason.isNotEmpty())
+            GTEST_SKIP() << reason;
+    }
+
+    juce::String formatName { GetParam() };
+};
 
 /** Loads the plug-in from the build tree the way a host finds it on disk. */
 inline std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (const juce::String& formatName,

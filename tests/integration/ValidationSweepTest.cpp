@@ -24,6 +24,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 // A validator's sweep (tests/support/ValidationSweep.h) over the built VST3
 // and LV2 bundles through the framework's hosting classes, and the editor
@@ -35,16 +36,8 @@ using message_loop::pump;
 
 namespace
 {
-class ValidationSweep : public ::testing::TestWithParam<const char*>
+class ValidationSweep : public EachFormat
 {
-protected:
-    void SetUp() override
-    {
-        if (const auto reason = built_plugin::reasonToSkipLv2(); formatName == "LV2" && reason.isNotEmpty())
-            GTEST_SKIP() << reason;
-    }
-
-    juce::String formatName { GetParam() };
 };
 
 /** The plug-in's settings file, where its window size is remembered, starts empty and never is the user's. */
@@ -152,6 +145,17 @@ void settleTheHostsWindows()
         juce::dispatchNextMessageOnSystemQueue (false);
 
     ASSERT_TRUE (*delivered) << "the message loop did not deliver a posted message";
+}
+
+/** Closes the host's editor as a host does: out of its window, which then leaves the desktop. */
+void closeTheHostsEditor (juce::Component& window, std::unique_ptr<juce::AudioProcessorEditor>& editor)
+{
+    drainPostedMessages();
+    window.removeChildComponent (editor.get());
+    settleTheHostsWindows();
+    editor.reset();
+    window.removeFromDesktop();
+    pump (100);
 }
 
 /** Runs a step over and over on a thread of its own until stopped or gone, so that the thread
@@ -333,12 +337,7 @@ TEST_P (ValidationSweep, EditorOpensAndClosesWhileProcessing)
         window.setSize (editor->getWidth(), editor->getHeight());
         pump (300);
 
-        drainPostedMessages();
-        window.removeChildComponent (editor.get());
-        settleTheHostsWindows();
-        editor.reset();
-        window.removeFromDesktop();
-        pump (100);
+        closeTheHostsEditor (window, editor);
 
         EXPECT_EQ (instance->getActiveEditor(), nullptr);
         EXPECT_GT (blocks.load(), blocksBefore) << "blocks stopped while the editor was open";
@@ -347,6 +346,64 @@ TEST_P (ValidationSweep, EditorOpensAndClosesWhileProcessing)
     audio.stop();
     instance->releaseResources();
     EXPECT_FALSE (nonFinite);
+}
+
+// A user turns a knob in the plug-in's own window, with the pointer, as the window system delivers
+// it: the host's copy of the value follows, the way each format tells the host (a VST3 host hears
+// of the edit itself, an LV2 host from the plug-in's messages with the audio).
+TEST_P (ValidationSweep, TheHostHoldsAValueSetInThePlugInsWindow)
+{
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
+        << "no display: run this test through with-display.sh";
+    const ScopedEmptyHome home; // the window opens at its design size
+    const auto instance = loadBuiltPlugin (formatName);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 256);
+    auto* gain = hostedParametersById (*instance).at (hostedIdFor (formatName, ParameterIds::inputGain));
+    const auto before = gain->getValue();
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    LoopThread audio ([&] {
+        buffer.clear();
+        instance->processBlock (buffer, midi);
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    });
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    juce::Component window;
+    window.setOpaque (true);
+    window.addAndMakeVisible (*editor);
+    window.setSize (editor->getWidth(), editor->getHeight());
+    window.addToDesktop (0);
+    window.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] {
+        if (formatName == "LV2")
+            mendTheHostsEmbedding (*editor);
+        return isPainted (grabScreen (window.getScreenBounds()));
+    })) << "the plug-in's window never showed";
+
+    // The input gain knob's middle, in the window at its design size; dragged up, it turns up.
+    ASSERT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (1600, 760));
+    const auto knob = window.getScreenBounds().getTopLeft() + juce::Point<int> (90, 196);
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto screen = DefaultScreen (display);
+    XTestFakeMotionEvent (display, screen, knob.x, knob.y, 0);
+    XTestFakeButtonEvent (display, 1, True, 50);
+    for (int step = 1; step <= 8; ++step)
+        XTestFakeMotionEvent (display, screen, knob.x, knob.y - 10 * step, 30);
+    XTestFakeButtonEvent (display, 1, False, 50);
+    XFlush (display);
+
+    const auto heard = pumpUntil ([&] { return gain->getValue() > before + 0.1f; });
+    XCloseDisplay (display);
+    EXPECT_TRUE (heard) << "the host holds " << gain->getValue() << ", as before the drag (" << before << ")";
+
+    audio.stop();
+    closeTheHostsEditor (window, editor);
+    instance->releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, ValidationSweep, ::testing::Values ("VST3", "LV2"));

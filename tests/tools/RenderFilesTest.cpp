@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace render_testing;
 
@@ -180,6 +181,53 @@ TEST (RenderFiles, ThirtyTwoBitIntegerInputIsWrittenAsFloat)
                                            "vocal-presence" });
     ASSERT_EQ (fromFloat.exitCode, 0) << fromFloat.err;
     expectSameSamples (output.audio, readAudioFile (scratch.file ("out-float.wav")).audio);
+}
+
+TEST (RenderFiles, FloatWavOutputHasTheHeaderReadersExpect)
+{
+    // A float WAV's format chunk must say more than a PCM one (its extension size at least, which
+    // readers warn about when it is missing); the extensible form names IEEE float in its GUID.
+    for (const auto numChannels : { 1, 2 })
+    {
+        SCOPED_TRACE (numChannels);
+        ScratchFolder scratch;
+        writeAudioFile (scratch.file ("in.wav"), makeSignal (numChannels, 4000), { ".wav", numChannels, 48000.0, 24 });
+        const auto run = runInProcess ({ scratch.file ("in.wav").getFullPathName(), scratch.file ("out.wav").getFullPathName(),
+                                         "--bits", "32f" });
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+
+        juce::MemoryBlock bytes;
+        scratch.file ("out.wav").loadFileAsData (bytes);
+        const auto* data = static_cast<const unsigned char*> (bytes.getData());
+        auto fmt = (size_t) 0;
+        auto fmtSize = 0u;
+        for (size_t at = 12; at + 8 <= bytes.getSize(); at += 8 + ((juce::ByteOrder::littleEndianInt (data + at + 4) + 1) & ~1u))
+            if (std::memcmp (data + at, "fmt ", 4) == 0)
+            {
+                fmt = at + 8;
+                fmtSize = juce::ByteOrder::littleEndianInt (data + at + 4);
+                break;
+            }
+
+        ASSERT_GT (fmt, 0u) << "no format chunk";
+        ASSERT_GE (fmtSize, 18u) << "the format chunk has no extension size";
+        const auto tag = juce::ByteOrder::littleEndianShort (data + fmt);
+
+        if (tag == 0xfffe)
+        {
+            ASSERT_GE (fmtSize, 40u);
+            EXPECT_EQ (juce::ByteOrder::littleEndianShort (data + fmt + 16), 22) << "extension size";
+            EXPECT_EQ (juce::ByteOrder::littleEndianInt (data + fmt + 24), 3u) << "sub-format: IEEE float";
+        }
+        else
+        {
+            EXPECT_EQ (tag, 3) << "IEEE float";
+        }
+
+        const auto output = readAudioFile (scratch.file ("out.wav"));
+        EXPECT_TRUE (output.floatingPoint);
+        EXPECT_EQ (output.audio.getNumChannels(), numChannels);
+    }
 }
 
 TEST (RenderFiles, WavToWavKeepsTheBroadcastTimecode)

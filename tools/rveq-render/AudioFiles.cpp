@@ -210,4 +210,49 @@ juce::String describeSampleFormat (const SampleFormat& format)
 {
     return juce::String (format.bits) + (format.floatingPoint ? "-bit float" : "-bit");
 }
+
+juce::Result completeFloatWavHeader (juce::FileOutputStream& stream, const juce::File& file, juce::int64 frames)
+{
+    // The framework's layout for mono and stereo below 4 GB: "RIFF", size, "WAVE", a "JUNK" chunk of
+    // 52 bytes, then a 16-byte "fmt " chunk. Its padding is there to grow the header in place.
+    constexpr int junk = 12, format = 72, headerEnd = 96;
+    stream.flush();
+    juce::MemoryBlock head;
+    {
+        juce::FileInputStream in (file);
+        if (in.failedToOpen())
+            return juce::Result::fail ("cannot read back " + file.getFullPathName());
+        in.readIntoMemoryBlock (head, headerEnd);
+    }
+
+    const auto* bytes = static_cast<const char*> (head.getData());
+    const auto isAt = [&] (int position, const char* id) { return std::memcmp (bytes + position, id, 4) == 0; };
+    const auto intAt = [&] (int position) { return juce::ByteOrder::littleEndianInt (bytes + position); };
+
+    if (head.getSize() < (size_t) headerEnd || ! isAt (0, "RIFF") || ! isAt (8, "WAVE") || ! isAt (junk, "JUNK")
+        || intAt (junk + 4) != 52 || ! isAt (format, "fmt ") || intAt (format + 4) != 16
+        || juce::ByteOrder::littleEndianShort (bytes + format + 8) != 3 /* IEEE float */)
+        return juce::Result::ok();
+
+    // The same 84 bytes from the padding on: a shorter "JUNK", the format chunk with its extension
+    // size (none), and the frame count.
+    juce::MemoryOutputStream header;
+    header.write ("JUNK", 4);
+    header.writeInt (38);
+    header.writeRepeatedByte (0, 38);
+    header.write ("fmt ", 4);
+    header.writeInt (18);
+    header.write (bytes + format + 8, 16);
+    header.writeShort (0);
+    header.write ("fact", 4);
+    header.writeInt (4);
+    header.writeInt ((int) (juce::uint32) std::min<juce::int64> (frames, 0xffffffff));
+    jassert (header.getDataSize() == (size_t) (headerEnd - junk));
+
+    const auto end = stream.getPosition();
+    if (! stream.setPosition (junk) || ! stream.write (header.getData(), header.getDataSize()) || ! stream.setPosition (end))
+        return juce::Result::fail ("cannot complete the header of " + file.getFullPathName());
+
+    return juce::Result::ok();
+}
 } // namespace Render

@@ -46,4 +46,10 @@ juce::String formatName (const juce::AudioFormat& format);
 
 /** "24-bit", "32-bit float", for messages and the summary. */
 juce::String describeSampleFormat (const SampleFormat& format);
+
+/** Completes the header of a 32-bit float WAV the framework has just written, in place: its format
+    chunk gains the extension size that formats other than PCM must have, and a "fact" chunk the
+    number of frames, both in the padding the framework leaves before the format chunk for this. A
+    file laid out otherwise (over 4 GB) is left as it is. */
+juce::Result completeFloatWavHeader (juce::FileOutputStream& stream, const juce::File& file, juce::int64 frames);
 } // namespace Render

@@ -208,6 +208,12 @@ private:
 
         writer.reset(); // completes the file's header
 
+        if (sampleFormat.floatingPoint && format->getFormatName() == juce::WavAudioFormat().getFormatName() && ! result.cancelled)
+            if (const auto completed = completeFloatWavHeader (output.getStream(), output.getTemporaryFile(),
+                                                               reader->lengthInSamples);
+                completed.failed())
+                return fail (completed);
+
         if (progress != nullptr)
             progress->finish();
 
