@@ -1,9 +1,10 @@
-// One full paint of the editor with all its children, as a window's software peer paints it
-// at every 33 ms tick, at the reference size, the largest and the smallest, and the window's
-// own layers alone. Prints each against 10 % of the tick.
+// The editor's paint: one tick and the paint it causes, idle and busy; one full paint of the
+// editor with all its children, as after a resize, at the reference size, the largest and the
+// smallest; and the window's own layers alone. Prints each against 10 % of the 33 ms tick.
 
 #include "editor/RVEQAudioProcessorEditor.h"
 #include "processor/Parameters.h"
+#include "support/RepaintRecorder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -78,31 +79,111 @@ void editorPaint (benchmark::State& state)
     RunningEditor running (width, height);
     juce::Image image (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
 
+    // The window's first child keeps its layers as an image: a resize draws them afresh.
+    auto* layers = running.editor->getChildComponent (0);
+
     for (auto _ : state)
     {
+        layers->repaint();
         juce::Graphics g (image);
         running.editor->paintEntireComponent (g, false);
         benchmark::ClobberMemory();
     }
 }
 
-/** The window's own layers alone, without the children: background, panels, cards and meters;
-    what the display covers with opaque pixels of its own is left to the display. */
+/** The window's layers drawn afresh, as after a resize: background, panels, cards, header and
+    captions; what the display covers with opaque pixels of its own is left to the display. */
 void editorOwnLayers (benchmark::State& state)
 {
     const auto width = (int) state.range (0);
     const auto height = (int) state.range (1);
     RunningEditor running (width, height);
     juce::Image image (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
+    auto* layers = running.editor->getChildComponent (0);
 
     for (auto _ : state)
     {
         juce::Graphics g (image);
-        running.editor->paint (g);
+        layers->paint (g);
         benchmark::ClobberMemory();
     }
 }
 
+/** One tick of the window's two timers, as the message loop runs them, and the paint of what
+    they marked, as a host window's software peer paints it: idle (range 0: no audio, everything
+    settled) or busy (range 1: pink noise through the processor before every tick, so the meters
+    and the analyser move). Reports the pixels painted per tick. */
+void editorTick (benchmark::State& state)
+{
+    const auto busy = state.range (0) == 1;
+    RunningEditor running (1600, 760);
+    RepaintRecorder recorder (*running.editor);
+    juce::Image image (juce::Image::RGB, 1600, 760, true, juce::SoftwareImageType());
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random (11);
+    std::array<float, 3> pink {};
+
+    auto feed = [&] {
+        for (int block = 0; block < 3; ++block)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                // White noise through three one-pole filters: close to pink across the audible band.
+                const auto white = random.nextFloat() * 2.0f - 1.0f;
+                pink[0] = 0.99765f * pink[0] + white * 0.0990460f;
+                pink[1] = 0.96300f * pink[1] + white * 0.2965164f;
+                pink[2] = 0.57000f * pink[2] + white * 1.0526913f;
+                const auto sample = 0.05f * (pink[0] + pink[1] + pink[2] + white * 0.1848f);
+                buffer.setSample (0, i, sample);
+                buffer.setSample (1, i, sample);
+            }
+            running.processor.processBlock (buffer, midi);
+        }
+    };
+
+    auto tick = [&] {
+        running.editor->timerCallback();
+        running.displayTimer->timerCallback();
+    };
+
+    // Idle: the analyser decays to its floor and the meters to the bottom first.
+    for (int i = 0; i < 400; ++i)
+    {
+        if (busy)
+            feed();
+        tick();
+    }
+    recorder.take();
+
+    double pixels = 0.0;
+    for (auto _ : state)
+    {
+        if (busy)
+        {
+            state.PauseTiming();
+            feed();
+            state.ResumeTiming();
+        }
+
+        tick();
+        const auto areas = recorder.take();
+        if (! areas.isEmpty())
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (areas);
+            running.editor->paintEntireComponent (g, false);
+            for (const auto& area : areas)
+                pixels += (double) area.getWidth() * (double) area.getHeight();
+        }
+        benchmark::ClobberMemory();
+    }
+
+    state.counters["pixels painted per tick"] = pixels / (double) std::max<benchmark::IterationCount> (state.iterations(), 1);
+}
+
+BENCHMARK (editorTick)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (editorOwnLayers)->Args ({ 1600, 760 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (editorPaint)
     ->Args ({ 1600, 760 })

@@ -50,6 +50,10 @@ float curveFrequency (int point) noexcept;
 
 /** The analyser's points: 256 frequencies from 20 Hz to 22 kHz at equal steps of the axis. */
 inline constexpr int analyserPoints = 256;
+/** The analyser's levels on the plot's bottom and top edges, dB; levels beyond are drawn there. */
+inline constexpr float analyserFloorDb = -90.0f;
+inline constexpr float analyserCeilingDb = -12.0f;
+
 inline constexpr int fftOrder = 11;
 inline constexpr int fftSize = 1 << fftOrder;
 float analyserFrequency (int point) noexcept;

@@ -1,5 +1,6 @@
 #include "RVEQDisplay.h"
 
+#include "Analyser.h"
 #include "ResponseCurve.h"
 #include "look/Fonts.h"
 #include "look/RVEQPalette.h"
@@ -16,18 +17,12 @@ size_t clampBand (int band) noexcept
     return (size_t) juce::jlimit (0, ParameterIds::numBands - 1, band);
 }
 
-/** Level in dB of an amplitude, floored at -100; anything that is not a positive finite
-    number reads as -100 too, so one bad sample cannot stick in the smoothed trace. */
-float amplitudeToDb (float amplitude) noexcept
-{
-    return std::isfinite (amplitude) && amplitude > 0.0f ? std::max (20.0f * std::log10 (amplitude), -100.0f) : -100.0f;
-}
 } // namespace
 
 RVEQDisplay::RVEQDisplay (RVEQAudioProcessor& p)
     : processor (p)
 {
-    spectrumDb.fill (-100.0f);
+    spectrumDb.fill (Analyser::silenceDb);
     lastBlockPolls = processor.pollAnalyserBlocks();
     processor.addAnalyserConsumer();
     setTooltip ("Low/high cut plus six-band EQ. Drag a numbered point for frequency and gain. Ctrl-drag for Q.");
@@ -120,6 +115,7 @@ void RVEQDisplay::mouseDown (const juce::MouseEvent& e)
     }
 
     selectedBand = band;
+    repaint();
     draggingQ = ParameterIds::bandQ[b] != nullptr && e.mods.isCtrlDown();
     dragStart = e.position;
 
@@ -165,6 +161,10 @@ void RVEQDisplay::mouseDrag (const juce::MouseEvent& e)
 
 void RVEQDisplay::mouseUp (const juce::MouseEvent&)
 {
+    // The held marker is drawn brighter until now.
+    if (selectedBand >= 0)
+        repaint();
+
     endDragGestures();
 }
 
@@ -196,7 +196,33 @@ void RVEQDisplay::endDragGestures()
 void RVEQDisplay::timerCallback()
 {
     updateSpectrum();
-    repaint();
+
+    // The trace is drawn clamped to the plot: a level moving below its floor changes no pixel.
+    std::array<float, DisplayGeometry::analyserPoints> levels;
+    for (size_t i = 0; i < levels.size(); ++i)
+        levels[i] = juce::jlimit (DisplayGeometry::analyserFloorDb, DisplayGeometry::analyserCeilingDb, spectrumDb[i]);
+
+    auto values = drawnValues();
+
+    if (levels != shownLevels || values != shownValues || selectedBand >= 0)
+    {
+        shownLevels = levels;
+        shownValues = std::move (values);
+        repaint();
+    }
+}
+
+std::vector<float> RVEQDisplay::drawnValues() const
+{
+    std::vector<float> values;
+    values.reserve (ParameterTable::entries.size() + 1);
+
+    for (const auto& entry : ParameterTable::entries)
+        if (entry.kind != ParameterKind::meter)
+            values.push_back (plainValue (entry.id));
+
+    values.push_back ((float) processor.getPreparedSampleRate());
+    return values;
 }
 
 void RVEQDisplay::updateSpectrum()
@@ -216,19 +242,12 @@ void RVEQDisplay::updateSpectrum()
 
 void RVEQDisplay::decaySpectrum() noexcept
 {
-    for (auto& level : spectrumDb)
-    {
-        level += (-100.0f - level) * 0.2f;
-
-        if (level < -99.9f)
-            level = -100.0f;
-    }
+    Analyser::decay (spectrumDb);
 }
 
 void RVEQDisplay::measureSpectrum()
 {
     constexpr auto size = DisplayGeometry::fftSize;
-    constexpr auto points = DisplayGeometry::analyserPoints;
 
     // The 2048 most recent samples, oldest first.
     const auto start = processor.getAnalyserWritePos();
@@ -240,46 +259,7 @@ void RVEQDisplay::measureSpectrum()
     fft.performFrequencyOnlyForwardTransform (fftData.data());
 
     const auto sampleRate = (float) DisplayGeometry::displaySampleRate (processor.getPreparedSampleRate());
-    const auto nyquist = sampleRate * 0.5f;
-    std::array<float, points> raw {};
-
-    for (int i = 0; i < points; ++i)
-    {
-        // Points above half the rate have no bins of their own.
-        if (i > 0 && DisplayGeometry::analyserFrequency (i) > nyquist)
-        {
-            raw[(size_t) i] = raw[(size_t) i - 1];
-            continue;
-        }
-
-        const auto bins = DisplayGeometry::analyserBins (i, sampleRate);
-        auto sumPower = 0.0f;
-        auto sumWeight = 0.0f;
-
-        for (int j = -bins.half; j <= bins.half; ++j)
-        {
-            const auto bin = juce::jlimit (1, size / 2 - 1, bins.centre + j);
-            const auto weight =
-                0.5f
-                + 0.5f * std::cos (juce::MathConstants<float>::pi * (float) std::abs (j) / (float) (bins.half + 1));
-            const auto amplitude = fftData[(size_t) bin] / (float) size;
-            sumPower += amplitude * amplitude * weight;
-            sumWeight += weight;
-        }
-
-        raw[(size_t) i] = amplitudeToDb (std::sqrt (sumPower / std::max (sumWeight, 0.0001f))) + 12.0f;
-    }
-
-    std::array<float, points> smoothed = raw;
-    for (size_t i = 2; i < points - 2; ++i)
-        smoothed[i] = (raw[i - 2] + 4.0f * raw[i - 1] + 6.0f * raw[i] + 4.0f * raw[i + 1] + raw[i + 2]) * 0.0625f;
-
-    // Rising levels follow quickly, falling ones slowly.
-    for (size_t i = 0; i < points; ++i)
-    {
-        const auto level = spectrumDb[i];
-        spectrumDb[i] = level + (smoothed[i] - level) * (smoothed[i] > level ? 0.3f : 0.07f);
-    }
+    Analyser::follow (spectrumDb, Analyser::smoothAcrossPoints (Analyser::pointLevels (fftData.data(), sampleRate)));
 }
 
 //==============================================================================
@@ -381,13 +361,13 @@ std::array<juce::Point<float>, DisplayGeometry::analyserPoints> RVEQDisplay::spe
     const auto top = plot.getY();
     const auto bottom = plot.getBottom();
 
-    // -90 dB on the plot's bottom edge, -12 dB on its top edge.
+    // The floor on the plot's bottom edge, the ceiling on its top edge.
     std::array<juce::Point<float>, DisplayGeometry::analyserPoints> points;
     for (size_t i = 0; i < points.size(); ++i)
     {
-        const auto level = juce::jlimit (-90.0f, -12.0f, spectrumDb[i]);
+        const auto level = juce::jlimit (DisplayGeometry::analyserFloorDb, DisplayGeometry::analyserCeilingDb, spectrumDb[i]);
         points[i] = { xForFrequency (DisplayGeometry::analyserFrequency ((int) i)),
-                      bottom + (level + 90.0f) * (top - bottom) / 78.0f };
+                      bottom + (level - DisplayGeometry::analyserFloorDb) * (top - bottom) / (DisplayGeometry::analyserCeilingDb - DisplayGeometry::analyserFloorDb) };
     }
 
     return points;

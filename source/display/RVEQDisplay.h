@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Analyser.h"
 #include "DisplayGeometry.h"
 #include "processor/PluginProcessor.h"
 
@@ -65,7 +66,9 @@ public:
         it has a backdrop, so that the parent need not fill them first; empty without one. */
     juce::Rectangle<int> getOpaquePixels() const noexcept;
 
-    /** The tick: updates the spectrum, then repaints the whole component. */
+    /** The tick: updates the spectrum, then repaints the component if what it shows changed:
+        the analyser's trace moved, a value the curve or the markers draw changed, or a marker
+        is held. A still picture costs no paint. */
     void timerCallback() override;
 
     /** Takes the latest 2048 analyser samples and moves the smoothed levels towards their
@@ -147,7 +150,16 @@ private:
     juce::dsp::WindowingFunction<float> window { (size_t) DisplayGeometry::fftSize,
                                                  juce::dsp::WindowingFunction<float>::hann, true };
     std::array<float, 2 * DisplayGeometry::fftSize> fftData {};
-    std::array<float, DisplayGeometry::analyserPoints> spectrumDb {};
+    Analyser::Levels spectrumDb {};
+
+    /** What the curve and the markers are drawn from: every value that is not a meter, and
+        the rate the curve is worked out for. */
+    std::vector<float> drawnValues() const;
+
+    // What the last repaint showed: the trace's levels as drawn (clamped to the plot) and the
+    // values the curve and markers were drawn from.
+    std::array<float, DisplayGeometry::analyserPoints> shownLevels {};
+    std::vector<float> shownValues;
 
     // What the processor's idle poll answered at the last tick, and how many ticks in a row
     // it has answered the same, that is, seen no block.

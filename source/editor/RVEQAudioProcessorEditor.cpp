@@ -25,6 +25,13 @@ RVEQAudioProcessorEditor::RVEQAudioProcessorEditor (RVEQAudioProcessor& p)
     setLookAndFeel (&lookAndFeel);
     setResizable (true, true);
 
+    // The layers paint every pixel of the window; they go first, behind everything else.
+    setOpaque (true);
+    addAndMakeVisible (layers, 0);
+    for (auto& meter : meters)
+        addChildComponent (meter);
+    shownLook = currentLook();
+
     // The limits may already give the window a first size and layout; the store keeps
     // nothing until it has been loaded below.
     setResizeLimits (EditorSizeStore::minWidth, EditorSizeStore::minHeight, EditorSizeStore::maxWidth,
@@ -237,9 +244,26 @@ void RVEQAudioProcessorEditor::timerCallback()
         displayOutputDb[c] = std::max (displayOutputDb[c] - 1.2f, output);
     }
 
+    const auto look = currentLook();
+    if (! (look == shownLook))
+    {
+        repaintChangedLooks (shownLook, look);
+        shownLook = look;
+    }
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        meters[c].setLevel (displayInputDb[c]);
+        meters[2 + c].setLevel (displayOutputDb[c]);
+    }
+
     // Only the band's own switch counts, not "eqOn" or the bypass.
     auto shade = [] (juce::Slider& slider, bool on) {
-        slider.getProperties().set (bandActive, on);
+        auto& sliderProperties = slider.getProperties();
+        if (sliderProperties.contains (bandActive) && (bool) sliderProperties[bandActive] == on)
+            return;
+
+        sliderProperties.set (bandActive, on);
         slider.repaint();
     };
 
@@ -252,8 +276,56 @@ void RVEQAudioProcessorEditor::timerCallback()
         if (b >= 1 && b <= bandQSliders.size())
             shade (bandQSliders[b - 1], on);
     }
+}
 
-    repaint();
+RVEQAudioProcessorEditor::Look RVEQAudioProcessorEditor::currentLook() const
+{
+    Look look;
+    look.eqOn = eqButton.getToggleState();
+    look.filtersOn = filtersButton.getToggleState();
+    look.lowCutOn = lowCutButton.getToggleState();
+    look.highCutOn = highCutButton.getToggleState();
+    look.mono = audioProcessor.getTotalNumInputChannels() == 1;
+
+    for (size_t b = 0; b < bandButtons.size(); ++b)
+        look.bandOn[b] = bandButtons[b].getToggleState();
+
+    return look;
+}
+
+juce::Rectangle<int> RVEQAudioProcessorEditor::inWindow (juce::Rectangle<float> reference) const
+{
+    const auto toWindow =
+        juce::AffineTransform::scale (EditorLayout::scaleX (getWidth()), EditorLayout::scaleY (getHeight()));
+    return reference.transformedBy (toWindow).getSmallestIntegerContainer().expanded (1);
+}
+
+void RVEQAudioProcessorEditor::repaintChangedLooks (const Look& shown, const Look& now)
+{
+    if (shown.mono != now.mono)
+    {
+        placeMeters();
+        layers.repaint();
+        return;
+    }
+
+    // A panel's look is its header line and title.
+    const auto allPanels = panels();
+    const auto header = [&] (size_t panel) { return inWindow (allPanels[panel].area.withHeight (37.0f)); };
+
+    if (shown.eqOn != now.eqOn)
+        layers.repaint (header (1));
+    if ((shown.eqOn || shown.filtersOn) != (now.eqOn || now.filtersOn))
+        layers.repaint (header (2));
+
+    const std::array<bool, 8> cardsShown { shown.lowCutOn, shown.bandOn[0], shown.bandOn[1], shown.bandOn[2],
+                                           shown.bandOn[3], shown.bandOn[4], shown.bandOn[5], shown.highCutOn };
+    const std::array<bool, 8> cardsNow { now.lowCutOn, now.bandOn[0], now.bandOn[1], now.bandOn[2],
+                                         now.bandOn[3], now.bandOn[4], now.bandOn[5], now.highCutOn };
+
+    for (size_t column = 0; column < cardsNow.size(); ++column)
+        if (cardsShown[column] != cardsNow[column])
+            layers.repaint (inWindow (columnCard ((int) column)));
 }
 
 //==============================================================================
@@ -265,6 +337,9 @@ void RVEQAudioProcessorEditor::resized()
     auto place = [width, height] (juce::Component& child, juce::Rectangle<int> reference) {
         child.setBounds (EditorLayout::scaled (reference, width, height));
     };
+
+    layers.setBounds (getLocalBounds());
+    placeMeters();
 
     place (filtersButton, EditorLayout::filtersButton);
     place (eqButton, EditorLayout::eqButton);
@@ -299,8 +374,33 @@ void RVEQAudioProcessorEditor::mouseDoubleClick (const juce::MouseEvent& e)
         setSize (EditorSizeStore::defaultWidth, EditorSizeStore::defaultHeight);
 }
 
+void RVEQAudioProcessorEditor::placeMeters()
+{
+    const auto toWindow =
+        juce::AffineTransform::scale (EditorLayout::scaleX (getWidth()), EditorLayout::scaleY (getHeight()));
+    const auto mono = audioProcessor.getTotalNumInputChannels() == 1;
+
+    if (mono)
+    {
+        meters[0].place ({ 66.0f, 426.0f, 29.0f, 236.0f }, toWindow);
+        meters[2].place ({ 1486.0f, 426.0f, 29.0f, 236.0f }, toWindow);
+    }
+    else
+    {
+        meters[0].place ({ 48.0f, 426.0f, 27.0f, 236.0f }, toWindow);
+        meters[1].place ({ 85.0f, 426.0f, 27.0f, 236.0f }, toWindow);
+        meters[2].place ({ 1468.0f, 426.0f, 27.0f, 236.0f }, toWindow);
+        meters[3].place ({ 1505.0f, 426.0f, 27.0f, 236.0f }, toWindow);
+    }
+
+    meters[0].setVisible (true);
+    meters[1].setVisible (! mono);
+    meters[2].setVisible (true);
+    meters[3].setVisible (! mono);
+}
+
 //==============================================================================
-void RVEQAudioProcessorEditor::paint (juce::Graphics& g)
+void RVEQAudioProcessorEditor::paintLayers (juce::Graphics& g) const
 {
     const auto toWindow =
         juce::AffineTransform::scale (EditorLayout::scaleX (getWidth()), EditorLayout::scaleY (getHeight()));
@@ -320,32 +420,7 @@ void RVEQAudioProcessorEditor::paint (juce::Graphics& g)
     const juce::Graphics::ScopedSaveState state (g);
     g.addTransform (toWindow);
     drawHeader (g);
-    drawMeters (g);
-}
-
-bool RVEQAudioProcessorEditor::rowsBeneath (const juce::Component& child, int firstRow, int endRow,
-                                            juce::Colour* colours) const
-{
-    // The band value boxes lie on the column cards, clear of their corners, titles and strips,
-    // and nothing else is painted beneath them.
-    auto isChild = [&child] (const auto& sliders) {
-        return std::any_of (sliders.begin(), sliders.end(), [&child] (const auto& s) { return &s == &child; });
-    };
-
-    if (! (isChild (bandGainSliders) || isChild (bandFreqSliders) || isChild (bandQSliders)))
-        return false;
-
-    // As drawColumnCards lays them: the card over the panel's body over the background's rows.
-    const auto panel = panelBodyInWindow (2);
-    const auto card = RowFill::Layer::flat (EditorPainting::cardColour);
-
-    for (auto row = firstRow; row < endRow; ++row)
-    {
-        const auto y = juce::jlimit (0, getHeight() - 1, child.getY() + row);
-        colours[row - firstRow] = card.over (panel.over (EditorPainting::backgroundRow (y, getHeight()), y), y);
-    }
-
-    return true;
+    drawMeterCaptions (g);
 }
 
 RowFill::Layer RVEQAudioProcessorEditor::panelBodyInWindow (size_t panel) const
@@ -514,23 +589,9 @@ void RVEQAudioProcessorEditor::drawColumnCards (juce::Graphics& g, const juce::A
     }
 }
 
-void RVEQAudioProcessorEditor::drawMeters (juce::Graphics& g) const
+void RVEQAudioProcessorEditor::drawMeterCaptions (juce::Graphics& g) const
 {
-    const auto colour = RVEQPalette::accent;
     const auto mono = audioProcessor.getTotalNumInputChannels() == 1;
-
-    if (mono)
-    {
-        EditorPainting::drawMeter (g, { 66.0f, 426.0f, 29.0f, 236.0f }, displayInputDb[0], colour);
-        EditorPainting::drawMeter (g, { 1486.0f, 426.0f, 29.0f, 236.0f }, displayOutputDb[0], colour);
-    }
-    else
-    {
-        EditorPainting::drawMeter (g, { 48.0f, 426.0f, 27.0f, 236.0f }, displayInputDb[0], colour);
-        EditorPainting::drawMeter (g, { 85.0f, 426.0f, 27.0f, 236.0f }, displayInputDb[1], colour);
-        EditorPainting::drawMeter (g, { 1468.0f, 426.0f, 27.0f, 236.0f }, displayOutputDb[0], colour);
-        EditorPainting::drawMeter (g, { 1505.0f, 426.0f, 27.0f, 236.0f }, displayOutputDb[1], colour);
-    }
 
     g.setColour (RVEQPalette::textDim);
     g.setFont (Fonts::bold (8.0f));

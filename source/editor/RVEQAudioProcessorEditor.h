@@ -1,8 +1,11 @@
 #pragma once
 
 #include "EditorSizeStore.h"
+#include "LevelMeter.h"
 #include "display/RVEQDisplay.h"
+#include "look/KeptImage.h"
 #include "look/RVEQLookAndFeel.h"
+#include "look/RVEQPalette.h"
 #include "look/RowFill.h"
 #include "processor/PluginProcessor.h"
 
@@ -16,7 +19,7 @@
     switches bound to the parameters, the input and output meters, and the panels they sit on.
     One design of 1600 x 760 reference units scales with the window between half and one and a
     half times that size; the size is remembered in the session and in the user's settings file. */
-class RVEQAudioProcessorEditor final : public juce::AudioProcessorEditor, public juce::Timer, public RowFill::Backdrop
+class RVEQAudioProcessorEditor final : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
     /** Builds the window at its remembered size and starts the 33 ms tick. */
@@ -29,17 +32,12 @@ public:
     /** A double-click on the background returns the window to 1600 x 760. */
     void mouseDoubleClick (const juce::MouseEvent& e) override;
 
-    void paint (juce::Graphics& g) override;
-
-    /** The colours beneath the band value boxes: their column card over the panel and the
-        background. False for every other child. */
-    bool rowsBeneath (const juce::Component& child, int firstRow, int endRow, juce::Colour* colours) const override;
-
     /** Places the children for the current size and stores the size. */
     void resized() override;
 
     /** The tick: moves the meters, shades the value boxes of the bands that are switched in,
-        and repaints the window. */
+        and repaints what it changed: a meter that lights other segments, a value box whose
+        shading changed, a card or panel header whose on/off look changed. */
     void timerCallback() override;
 
     /** What RESET returns to its defaults, in this order: the cut filters, "filtersOn" and every
@@ -88,6 +86,33 @@ private:
     /** Column card 0 to 7 in reference units. */
     static juce::Rectangle<float> columnCard (int column) noexcept;
 
+    /** Everything under the children that changes only with the size, the scale or an on/off
+        look: background, panels, column cards, header and the meters' captions. */
+    void paintLayers (juce::Graphics& g) const;
+
+    /** The on/off looks the layers are drawn in, and whether the meters show one channel. */
+    struct Look
+    {
+        bool eqOn = false, filtersOn = false, lowCutOn = false, highCutOn = false, mono = false;
+        std::array<bool, 6> bandOn {};
+
+        bool operator== (const Look& other) const noexcept
+        {
+            return eqOn == other.eqOn && filtersOn == other.filtersOn && lowCutOn == other.lowCutOn
+                && highCutOn == other.highCutOn && mono == other.mono && bandOn == other.bandOn;
+        }
+    };
+
+    Look currentLook() const;
+
+    /** Marks the parts of the layers that look differently now than in `shown`. */
+    void repaintChangedLooks (const Look& shown, const Look& now);
+
+    /** A reference area of the layers, in window pixels with a pixel round it. */
+    juce::Rectangle<int> inWindow (juce::Rectangle<float> reference) const;
+
+    void placeMeters();
+
     /** The layers under the children, over the background's `rows`, one colour per window row. */
     void drawBackground (juce::Graphics& g, const juce::AffineTransform& toWindow,
                          const std::vector<juce::Colour>& rows) const;
@@ -96,11 +121,37 @@ private:
     void drawHeader (juce::Graphics& g) const;
     void drawColumnCards (juce::Graphics& g, const juce::AffineTransform& toWindow,
                           const std::vector<juce::Colour>& rows) const;
-    void drawMeters (juce::Graphics& g) const;
+    void drawMeterCaptions (juce::Graphics& g) const;
+
+    /** The window's layers as one child behind all others, kept as an image at the window's
+        size and scale and redrawn only where the editor marks it. */
+    class Layers final : public juce::Component
+    {
+    public:
+        explicit Layers (const RVEQAudioProcessorEditor& e)
+            : editor (e)
+        {
+            setOpaque (true);
+            setCachedComponentImage (new KeptImage (*this));
+            setInterceptsMouseClicks (false, false);
+        }
+
+        void paint (juce::Graphics& g) override { editor.paintLayers (g); }
+
+    private:
+        const RVEQAudioProcessorEditor& editor;
+    };
 
     RVEQAudioProcessor& audioProcessor; // not "processor", which names the base class's own member
     EditorSizeStore sizeStore;
     RVEQLookAndFeel lookAndFeel;
+
+    Layers layers { *this };
+
+    /** Input left or mono, input right, output left or mono, output right. */
+    std::array<LevelMeter, 4> meters { LevelMeter { RVEQPalette::accent }, LevelMeter { RVEQPalette::accent },
+                                       LevelMeter { RVEQPalette::accent }, LevelMeter { RVEQPalette::accent } };
+    Look shownLook;
 
     // The display sets a tooltip; without a tooltip window nothing would show it.
     juce::TooltipWindow tooltipWindow { this };

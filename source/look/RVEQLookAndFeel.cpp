@@ -2,10 +2,8 @@
 
 #include "Fonts.h"
 #include "RVEQPalette.h"
-#include "RowFill.h"
 
 #include <cmath>
-#include <vector>
 
 namespace
 {
@@ -99,27 +97,8 @@ void RVEQLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wid
     const auto fill = slider.findColour (juce::Slider::rotarySliderFillColourId, true);
     const auto active = (bool) slider.getProperties().getWithDefault ("bandActive", false);
 
-    // Over a window that knows the colours beneath, the translucent face is filled as opaque
-    // rows: the same pixels, without blending each one.
-    const auto face = RVEQPalette::background.withAlpha (0.72f);
-    const auto firstRow = (int) box.getY();
-    const auto endRow = (int) box.getBottom();
-    auto* backdrop = slider.findParentComponentOfClass<RowFill::Backdrop>();
-    std::vector<juce::Colour> beneath;
-    if (backdrop != nullptr && endRow > firstRow && RowFill::rowsAreWholeDevicePixels (g))
-        beneath.resize ((size_t) (endRow - firstRow));
-
-    if (! beneath.empty() && backdrop->rowsBeneath (slider, firstRow, endRow, beneath.data()))
-    {
-        RowFill::fillRows (g, firstRow, endRow, box.getX(), box.getRight(), [&] (int row) {
-            return RowFill::blendedOver (beneath[(size_t) (row - firstRow)], face);
-        });
-    }
-    else
-    {
-        g.setColour (face);
-        g.fillRect (box);
-    }
+    g.setColour (RVEQPalette::background.withAlpha (0.72f));
+    g.fillRect (box);
 
     g.setColour (active ? fill.withAlpha (0.32f) : RVEQPalette::outline.withAlpha (0.16f));
     g.drawRect (box, 1.0f);

@@ -5,11 +5,6 @@
 #include <functional>
 #include <vector>
 
-namespace juce
-{
-class Component;
-}
-
 /** Translucent layers filled as opaque rows.
 
     The software renderer blends a translucent fill pixel by pixel, which costs several times a
@@ -51,21 +46,6 @@ private:
 
     mutable Blend recent[2];
     mutable int nextSlot = 0;
-};
-
-/** A component that paints one known opaque colour per row beneath some of its children, so
-    that a child's translucent face can be filled as opaque rows of the blended colours. A
-    child's painter finds it with findParentComponentOfClass. */
-class Backdrop
-{
-public:
-    virtual ~Backdrop() = default;
-
-    /** Writes the colours beneath rows [firstRow, endRow) of `child`, in the child's own
-        coordinates, one per row. False, with nothing written, where what lies beneath the
-        child is not one opaque colour per row. */
-    virtual bool rowsBeneath (const juce::Component& child, int firstRow, int endRow,
-                              juce::Colour* colours) const = 0;
 };
 
 /** `layer` blended over the opaque colour `below`, as the renderer blends one pixel. */

@@ -3,12 +3,78 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 using namespace display_testing;
 
 namespace
 {
 constexpr auto points = (size_t) DisplayGeometry::analyserPoints;
+
+TEST (AnalyserArithmetic, AmplitudesReadInDecibelsAndAnythingButAPositiveNumberAsSilence)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+
+    for (const auto& [amplitude, decibels] : { std::pair { 1.0f, 0.0f }, { 0.1f, -20.0f }, { 1.0e-6f, -100.0f },
+                                               { 0.0f, -100.0f }, { -0.5f, -100.0f }, { nan, -100.0f },
+                                               { inf, -100.0f } })
+    {
+        SCOPED_TRACE (amplitude);
+        EXPECT_NEAR (Analyser::amplitudeToDb (amplitude), decibels, 1.0e-4f);
+    }
+}
+
+TEST (AnalyserArithmetic, AFlatSpectrumReadsFlatUpToHalfTheRate)
+{
+    // Every bin at one magnitude: each point's weighted mean is that magnitude, plus 12 dB.
+    std::vector<float> magnitudes (DisplayGeometry::fftSize / 2 + 1, 0.01f * DisplayGeometry::fftSize);
+    const auto atRate = [&] (float rate) { return Analyser::pointLevels (magnitudes.data(), rate); };
+
+    for (const auto level : atRate (48000.0f))
+        ASSERT_NEAR (level, -40.0f + 12.0f, 1.0e-3f);
+
+    // At 32 kHz the points above 16 kHz have no bins: they repeat the last one below.
+    magnitudes[magnitudes.size() / 2 - 1] = 10.0f * DisplayGeometry::fftSize;
+    const auto levels = atRate (32000.0f);
+    const auto last = (size_t) nearestAnalyserPoint (16000.0f) - 1;
+    for (auto i = last + 2; i < points; ++i)
+        ASSERT_EQ (levels[i], levels[i - 1]) << i;
+}
+
+TEST (AnalyserArithmetic, SmoothingFollowingAndDecay)
+{
+    Analyser::Levels spike;
+    spike.fill (-60.0f);
+    spike[100] = 20.0f;
+    spike[1] = 20.0f;
+    const auto smoothed = Analyser::smoothAcrossPoints (spike);
+    EXPECT_FLOAT_EQ (smoothed[100], -60.0f + 80.0f * 6.0f / 16.0f);
+    EXPECT_FLOAT_EQ (smoothed[98], -60.0f + 80.0f / 16.0f);
+    EXPECT_FLOAT_EQ (smoothed[97], -60.0f);
+    EXPECT_FLOAT_EQ (smoothed[1], 20.0f) << "the end points stay";
+
+    struct Case
+    {
+        float shown, measured, followed;
+    };
+
+    for (const auto& c : { Case { -50.0f, -20.0f, -41.0f }, Case { -20.0f, -50.0f, -22.1f }, Case { -30.0f, -30.0f, -30.0f } })
+    {
+        Analyser::Levels shown, measured;
+        shown.fill (c.shown);
+        measured.fill (c.measured);
+        Analyser::follow (shown, measured);
+        EXPECT_NEAR (shown[7], c.followed, 1.0e-4f) << c.shown << " towards " << c.measured;
+    }
+
+    Analyser::Levels decaying;
+    decaying.fill (-50.0f);
+    decaying[3] = -99.95f;
+    Analyser::decay (decaying);
+    EXPECT_FLOAT_EQ (decaying[0], -60.0f);
+    EXPECT_EQ (decaying[3], Analyser::silenceDb) << "within 0.1 dB of silence, silence";
+}
 
 TEST (Analyser, SilenceSettlesAtMinus88AfterRisingAt30PercentPerTick)
 {

@@ -139,7 +139,7 @@ TEST_F (EditorTest, PanelHeaderLinesShowWhichSectionsAreIn)
         SCOPED_TRACE (juce::String ("eqOn ") + (c.eqOn ? "on" : "off") + ", filtersOn " + (c.filtersOn ? "on" : "off"));
         setPlainValue (processor, Id::eqOn, c.eqOn ? 1.0f : 0.0f);
         setPlainValue (processor, Id::filtersOn, c.filtersOn ? 1.0f : 0.0f);
-        const auto image = rendering::render (*editor);
+        const auto image = renderAfterTick();
 
         // Each line is one reference unit high, 35 below the panel's top.
         const auto response = image.getPixelAt (600, 95 + 35);
@@ -168,12 +168,12 @@ TEST_F (EditorTest, ABandColumnsStripIsGreyWhileItsBandIsOff)
         const juce::Point<int> strip (178 + 156 * column + 74, 533);
 
         setPlainValue (processor, Id::bandOn[band], 0.0f);
-        auto pixel = rendering::render (*editor).getPixelAt (strip.x, strip.y);
+        auto pixel = renderAfterTick().getPixelAt (strip.x, strip.y);
         EXPECT_TRUE (isGrey (pixel)) << pixel.toString();
         EXPECT_GT (pixel.getPerceivedBrightness(), 0.1f) << "drawn, not left out";
 
         setPlainValue (processor, Id::bandOn[band], 1.0f);
-        pixel = rendering::render (*editor).getPixelAt (strip.x, strip.y);
+        pixel = renderAfterTick().getPixelAt (strip.x, strip.y);
         EXPECT_LT (rendering::channelDistance (pixel, RVEQPalette::bandColours[band]), 20) << pixel.toString();
     }
 }

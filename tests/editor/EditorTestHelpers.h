@@ -4,6 +4,7 @@
 #include "processor/ProcessorTestHelpers.h"
 #include "support/HostRecorder.h"
 #include "support/Mouse.h"
+#include "support/Rendering.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,13 @@ protected:
         editor.reset();
         editor = std::make_unique<RVEQAudioProcessorEditor> (processor);
         controls = findControls (*editor);
+    }
+
+    /** The window as it shows after its next tick, which brings it up to date with the values. */
+    juce::Image renderAfterTick()
+    {
+        editor->timerCallback();
+        return rendering::render (*editor);
     }
 
     ScopedTemporaryHome home;
