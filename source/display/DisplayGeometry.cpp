@@ -113,4 +113,28 @@ BinRange analyserBins (int point, float sampleRate) noexcept
     return { juce::jlimit (1, fftSize / 2 - 2, juce::roundToInt (position)),
              juce::jlimit (1, 10, juce::roundToInt (position * 0.035f)) };
 }
+juce::Rectangle<float> frequencyLabelArea (float x, juce::Rectangle<float> plot) noexcept
+{
+    return { x - 12.0f, plot.getBottom() - 11.0f, 24.0f, 10.0f };
+}
+
+juce::Rectangle<float> gainLabelArea (float y, juce::Rectangle<float> plot) noexcept
+{
+    return { plot.getX() + 3.0f, y - 8.0f, 24.0f, 9.0f };
+}
+
+juce::String frequencyLabel (int hz)
+{
+    return hz >= 1000 ? juce::String (hz / 1000) + "k" : juce::String (hz);
+}
+
+juce::String gainLabel (int decibels)
+{
+    if (decibels == 0)
+        return "0";
+
+    // U+2212 MINUS SIGN: as wide as the plus, where a hyphen would look short.
+    return (decibels > 0 ? juce::String ("+") : juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92")))
+         + juce::String (std::abs (decibels));
+}
 } // namespace DisplayGeometry

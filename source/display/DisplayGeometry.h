@@ -33,6 +33,26 @@ juce::Rectangle<float> plotArea (float width, float height) noexcept;
     frequency ceiling of the designs. */
 juce::Point<float> bandPoint (float frequency, float gain, float width, float height) noexcept;
 
+/** The grid: its frequency lines in Hz, those that carry a label, and its gain lines in dB,
+    each of which carries one. The 1 kHz and 0 dB lines are drawn stronger than the others. */
+inline constexpr std::array<int, 9> gridFrequencies { 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 };
+inline constexpr std::array<int, 3> labelledFrequencies { 100, 1000, 10000 };
+inline constexpr std::array<int, 5> gridGains { -12, -6, 0, 6, 12 };
+inline constexpr float gridLineAlpha = 0.18f;
+inline constexpr float mainGridLineAlpha = 0.38f;
+
+/** A frequency label's box: centred on its line at x, along the plot's bottom edge. */
+juce::Rectangle<float> frequencyLabelArea (float x, juce::Rectangle<float> plot) noexcept;
+
+/** A gain label's box: standing on its line at y, inside the plot's left edge. */
+juce::Rectangle<float> gainLabelArea (float y, juce::Rectangle<float> plot) noexcept;
+
+/** What a frequency label reads: "100", "1k", "10k". */
+juce::String frequencyLabel (int hz);
+
+/** What a gain label reads: "+12", "+6", "0", "−6", "−12", with a true minus sign. */
+juce::String gainLabel (int decibels);
+
 /** How near a press must be to grab a marker, in pixels (strictly nearer). */
 inline constexpr float grabDistance = 20.0f;
 

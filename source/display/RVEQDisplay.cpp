@@ -324,35 +324,40 @@ void RVEQDisplay::drawGrid (juce::Graphics& g) const
     const auto left = plot.getX();
     const auto right = plot.getRight();
 
+    for (const auto hz : DisplayGeometry::gridFrequencies)
+    {
+        if (bottom <= top)
+            break;
+
+        g.setColour (RVEQPalette::outline.withAlpha (hz == 1000 ? DisplayGeometry::mainGridLineAlpha
+                                                                : DisplayGeometry::gridLineAlpha));
+        g.drawVerticalLine (juce::roundToInt (xForFrequency ((float) hz)), top, bottom);
+    }
+
+    if (right > left)
+    {
+        for (const auto decibels : DisplayGeometry::gridGains)
+        {
+            g.setColour (RVEQPalette::outline.withAlpha (decibels == 0 ? DisplayGeometry::mainGridLineAlpha
+                                                                       : DisplayGeometry::gridLineAlpha));
+            g.drawHorizontalLine (juce::roundToInt (yForGain ((float) decibels)), left, right);
+        }
+    }
+
+    // The labels over the lines, in full dim text: faint grey on the dark plot would not read.
+    g.setColour (RVEQPalette::textDim);
     g.setFont (Fonts::plain (8.0f));
 
-    for (const auto hz : { 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 })
-    {
-        const auto x = xForFrequency ((float) hz);
+    for (const auto hz : DisplayGeometry::labelledFrequencies)
+        g.drawText (DisplayGeometry::frequencyLabel (hz),
+                    DisplayGeometry::frequencyLabelArea (xForFrequency ((float) hz), plot), juce::Justification::centred,
+                    true);
 
-        if (bottom > top)
-        {
-            g.setColour (RVEQPalette::outline.withAlpha (hz == 1000 ? 0.38f : 0.18f));
-            g.drawVerticalLine (juce::roundToInt (x), top, bottom);
-        }
-
-        if (hz == 100 || hz == 1000 || hz == 10000)
-        {
-            g.setColour (RVEQPalette::textDim.withAlpha (0.8f));
-            g.drawText (hz >= 1000 ? juce::String (hz / 1000) + "k" : juce::String (hz),
-                        juce::Rectangle<float> (x - 12.0f, bottom - 11.0f, 24.0f, 10.0f), juce::Justification::centred,
-                        true);
-        }
-    }
-
-    if (right <= left)
-        return;
-
-    for (const auto decibels : { -12, -6, 0, 6, 12 })
-    {
-        g.setColour (RVEQPalette::outline.withAlpha (decibels == 0 ? 0.38f : 0.18f));
-        g.drawHorizontalLine (juce::roundToInt (yForGain ((float) decibels)), left, right);
-    }
+    if (right > left)
+        for (const auto decibels : DisplayGeometry::gridGains)
+            g.drawText (DisplayGeometry::gainLabel (decibels),
+                        DisplayGeometry::gainLabelArea (yForGain ((float) decibels), plot),
+                        juce::Justification::bottomLeft, true);
 }
 
 std::array<juce::Point<float>, DisplayGeometry::analyserPoints> RVEQDisplay::spectrumPoints() const
@@ -526,15 +531,16 @@ RVEQDisplay::FloorAreas RVEQDisplay::floorAreas (const Floor& floor) const
     }
 
     const auto plot = DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight());
-    for (const auto hz : { 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 })
-    {
-        const auto x = xForFrequency ((float) hz);
-        areas.crossed.add ({ juce::roundToInt (x), 0, 1, getHeight() });
+    for (const auto hz : DisplayGeometry::gridFrequencies)
+        areas.crossed.add ({ juce::roundToInt (xForFrequency ((float) hz)), 0, 1, getHeight() });
 
-        if (hz == 100 || hz == 1000 || hz == 10000)
-            areas.crossed.add (juce::Rectangle<float> (x - 12.0f, plot.getBottom() - 11.0f, 24.0f, 10.0f)
-                                   .getSmallestIntegerContainer());
-    }
+    for (const auto hz : DisplayGeometry::labelledFrequencies)
+        areas.crossed.add (
+            DisplayGeometry::frequencyLabelArea (xForFrequency ((float) hz), plot).getSmallestIntegerContainer());
+
+    for (const auto decibels : DisplayGeometry::gridGains)
+        areas.crossed.add (
+            DisplayGeometry::gainLabelArea (yForGain ((float) decibels), plot).getSmallestIntegerContainer());
 
     return areas;
 }
@@ -565,8 +571,8 @@ void RVEQDisplay::fillBelowFloor (juce::Graphics& g, const FloorAreas& areas) co
     const auto spectrum = toLayer (spectrumGradient());
     const auto response = toLayer (responseGradient());
 
-    const std::array<int, 5> gains { -12, -6, 0, 6, 12 };
-    std::array<int, 5> gainRows {};
+    const auto& gains = DisplayGeometry::gridGains;
+    std::array<int, DisplayGeometry::gridGains.size()> gainRows {};
     for (size_t i = 0; i < gains.size(); ++i)
         gainRows[i] = juce::roundToInt (yForGain ((float) gains[i]));
 
@@ -575,7 +581,9 @@ void RVEQDisplay::fillBelowFloor (juce::Graphics& g, const FloorAreas& areas) co
         auto colour = background.over (backdrop (y), y);
         for (size_t i = 0; i < gains.size(); ++i)
             if (y == gainRows[i])
-                colour = RowFill::blendedOver (colour, RVEQPalette::outline.withAlpha (gains[i] == 0 ? 0.38f : 0.18f));
+                colour = RowFill::blendedOver (
+                    colour, RVEQPalette::outline.withAlpha (gains[i] == 0 ? DisplayGeometry::mainGridLineAlpha
+                                                                          : DisplayGeometry::gridLineAlpha));
         return spectrum.over (colour, y);
     };
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace testing_helpers;
 using display_testing::Sine;
 namespace Id = ParameterIds;
@@ -51,6 +53,49 @@ TEST (DisplayPixels, ZeroDecibelLineLiesOnRow121)
     // The +12 dB line is fainter than the 0 dB one.
     EXPECT_GT (image.getPixelAt (60, 121).getPerceivedBrightness(), image.getPixelAt (60, 47).getPerceivedBrightness());
     EXPECT_GT (image.getPixelAt (60, 47).getPerceivedBrightness(), image.getPixelAt (60, 45).getPerceivedBrightness());
+}
+
+TEST (DisplayPixels, GainLabelsStandOnTheirLinesAtEverySize)
+{
+    // The display's sizes in the smallest, the reference and the largest window; no audio and
+    // every section off, so only the grid and the flat curve along 0 dB are drawn.
+    for (const auto& [w, h] : { std::pair { 612, 121 }, { 1224, 242 }, { 1836, 363 } })
+    {
+        SCOPED_TRACE (juce::String (w) + " x " + juce::String (h));
+        RVEQAudioProcessor processor;
+        RVEQDisplay display (processor);
+        display.setSize (w, h);
+        const auto image = rendering::render (display);
+        const auto plot = DisplayGeometry::plotArea ((float) w, (float) h);
+        const auto left = (int) plot.getX();
+        const auto ground = image.getPixelAt (left + 30, 0).getPerceivedBrightness();
+
+        // Text is far brighter than the plot behind it: the rows of a label's glyphs.
+        const auto textRows = [&] (int from, int to) {
+            std::vector<int> rows;
+            for (int y = std::max (from, 0); y < std::min (to, h); ++y)
+                for (int x = left; x < left + 28; ++x)
+                    if (image.getPixelAt (x, y).getPerceivedBrightness() > 0.3f)
+                    {
+                        rows.push_back (y);
+                        break;
+                    }
+            return rows;
+        };
+
+        for (const auto decibels : { 12, 6, -6, -12 })
+        {
+            SCOPED_TRACE (decibels);
+            const auto line = juce::roundToInt (display.yForGain ((float) decibels));
+            const auto above = textRows (line - 12, line);
+            ASSERT_FALSE (above.empty()) << "no label above the line at row " << line;
+            EXPECT_GE (above.back(), line - 3) << "the label floats above its line";
+            EXPECT_GE (above.size(), 5u) << "too small to read";
+            EXPECT_TRUE (textRows (line + 1, line + 6).empty()) << "the label reaches below its line";
+        }
+
+        EXPECT_LT (ground, 0.3f);
+    }
 }
 
 TEST (DisplayPixels, MarkerBodiesWhenOnAndOff)
