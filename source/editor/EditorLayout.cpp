@@ -23,6 +23,35 @@ juce::Rectangle<int> scaled (juce::Rectangle<int> reference, int width, int heig
              juce::roundToInt ((float) reference.getHeight() * sy) };
 }
 
+float textHeight (float designHeight, int windowHeight) noexcept
+{
+    return std::max (designHeight, minimumTextHeight / scaleY (windowHeight));
+}
+
+juce::Rectangle<float> columnCard (int column) noexcept
+{
+    return { 178.0f + 156.0f * (float) column, 452.0f, 148.0f, 258.0f };
+}
+
+Caption columnTitle (int column) noexcept
+{
+    static constexpr const char* titles[] { "LOW CUT", "LOW", "LOW MID", "MID 1", "MID 2", "HIGH MID", "HIGH", "HIGH CUT" };
+    return { titles[juce::jlimit (0, 7, column)], columnCard (column).withHeight (30.0f), 9.0f };
+}
+
+std::vector<Caption> meterCaptions (bool mono)
+{
+    const auto under = [] (const char* text, float x, float width) {
+        return Caption { text, { x, 666.0f, width, 14.0f }, 8.0f };
+    };
+
+    if (mono)
+        return { under ("MONO", 48.0f, 65.0f), under ("MONO", 1468.0f, 65.0f) };
+
+    return { under ("L", 48.0f, 27.0f), under ("R", 85.0f, 27.0f), under ("L", 1468.0f, 27.0f),
+             under ("R", 1505.0f, 27.0f) };
+}
+
 juce::Rectangle<int> bandButton (int band) noexcept
 {
     return { 380 + 156 * band, 493, 56, 24 };

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <vector>
+
 /** The editor's design in reference units of 1600 x 760, and its mapping to a window
     size, as pure functions that tests check without a window. */
 namespace EditorLayout
@@ -31,6 +33,36 @@ inline const juce::Rectangle<int> lowCutButton { 270, 650, 42, 22 };
 inline const juce::Rectangle<int> highCutButton { 1362, 650, 42, 22 };
 inline const juce::Rectangle<int> lowCutSlider { 190, 505, 124, 138 };
 inline const juce::Rectangle<int> highCutSlider { 1282, 505, 124, 138 };
+
+/** The smallest text the window draws, in window pixels: a smaller caption no longer reads. */
+inline constexpr float minimumTextHeight = 7.0f;
+
+/** A text's height in reference units in a window `windowHeight` pixels high: its design
+    height, raised where the window would draw it below minimumTextHeight. */
+float textHeight (float designHeight, int windowHeight) noexcept;
+
+/** A text the window draws on its layers: what it reads, its box in reference units, its
+    design height and its extra kerning. */
+struct Caption
+{
+    const char* text;
+    juce::Rectangle<float> area;
+    float height;
+    float kerning = 0.0f;
+};
+
+/** The header's product line beside the name. */
+inline const Caption banner { "BRIMVANE  /  TALLOW SERIES", { 266.0f, 22.0f, 280.0f, 28.0f }, 11.0f, 0.14f };
+
+/** Column card 0 to 7, left to right: low cut, the six bands, high cut. */
+juce::Rectangle<float> columnCard (int column) noexcept;
+
+/** The title at the top of column card 0 to 7. */
+Caption columnTitle (int column) noexcept;
+
+/** The captions under the meters, input then output: "L" and "R" under each pair, or "MONO"
+    under each single meter. */
+std::vector<Caption> meterCaptions (bool mono);
 
 /** A band's controls, band 0 to 5; its column card starts at 334 + 156 b. */
 juce::Rectangle<int> bandButton (int band) noexcept;

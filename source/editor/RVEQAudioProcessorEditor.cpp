@@ -325,7 +325,7 @@ void RVEQAudioProcessorEditor::repaintChangedLooks (const Look& shown, const Loo
 
     for (size_t column = 0; column < cardsNow.size(); ++column)
         if (cardsShown[column] != cardsNow[column])
-            layers.repaint (inWindow (columnCard ((int) column)));
+            layers.repaint (inWindow (EditorLayout::columnCard ((int) column)));
 }
 
 //==============================================================================
@@ -443,11 +443,6 @@ std::array<RVEQAudioProcessorEditor::Panel, 4> RVEQAudioProcessorEditor::panels(
     } };
 }
 
-juce::Rectangle<float> RVEQAudioProcessorEditor::columnCard (int column) noexcept
-{
-    return { 178.0f + 156.0f * (float) column, 452.0f, 148.0f, 258.0f };
-}
-
 void RVEQAudioProcessorEditor::drawBackground (juce::Graphics& g, const juce::AffineTransform& toWindow,
                                                const std::vector<juce::Colour>& rows) const
 {
@@ -502,7 +497,7 @@ void RVEQAudioProcessorEditor::drawPanels (juce::Graphics& g, const juce::Affine
     const auto& filters = allPanels[2];
     juce::RectangleList<int> underCards;
     for (int column = 0; column < 8; ++column)
-        underCards.add (RowFill::coveredPixels (columnCard (column).transformedBy (toWindow), 3.0f * toWindow.mat11));
+        underCards.add (RowFill::coveredPixels (EditorLayout::columnCard (column).transformedBy (toWindow), 3.0f * toWindow.mat11));
     EditorPainting::drawPanel (g, filters.area, filters.title, filters.active, toWindow, background, underCards);
 }
 
@@ -514,12 +509,8 @@ void RVEQAudioProcessorEditor::drawHeader (juce::Graphics& g) const
     g.setFont (title);
     g.drawText ("RV-EQ", juce::Rectangle<float> (28.0f, 16.0f, 260.0f, 38.0f), juce::Justification::centredLeft, true);
 
-    auto banner = Fonts::plain (11.0f);
-    banner.setExtraKerningFactor (0.14f);
     g.setColour (RVEQPalette::textDim);
-    g.setFont (banner);
-    g.drawText ("BRIMVANE  /  TALLOW SERIES", juce::Rectangle<float> (266.0f, 22.0f, 280.0f, 28.0f),
-                juce::Justification::centredLeft, true);
+    drawCaption (g, EditorLayout::banner, juce::Justification::centredLeft, Fonts::plain);
 
     g.setColour (RVEQPalette::accent.withAlpha ((juce::uint8) 71));
     g.drawLine (28.0f, 69.0f, 1572.0f, 69.0f, 1.0f);
@@ -530,27 +521,26 @@ void RVEQAudioProcessorEditor::drawColumnCards (juce::Graphics& g, const juce::A
 {
     struct Column
     {
-        const char* title;
         juce::Colour colour;
         bool on;
     };
 
     // The switches are read once, before the first card.
     const std::array<Column, 8> columns { {
-        { "LOW CUT", RVEQPalette::accent, lowCutButton.getToggleState() },
-        { "LOW", RVEQPalette::bandColours[0], bandButtons[0].getToggleState() },
-        { "LOW MID", RVEQPalette::bandColours[1], bandButtons[1].getToggleState() },
-        { "MID 1", RVEQPalette::bandColours[2], bandButtons[2].getToggleState() },
-        { "MID 2", RVEQPalette::bandColours[3], bandButtons[3].getToggleState() },
-        { "HIGH MID", RVEQPalette::bandColours[4], bandButtons[4].getToggleState() },
-        { "HIGH", RVEQPalette::bandColours[5], bandButtons[5].getToggleState() },
-        { "HIGH CUT", RVEQPalette::bandColours[5], highCutButton.getToggleState() },
+        { RVEQPalette::accent, lowCutButton.getToggleState() },
+        { RVEQPalette::bandColours[0], bandButtons[0].getToggleState() },
+        { RVEQPalette::bandColours[1], bandButtons[1].getToggleState() },
+        { RVEQPalette::bandColours[2], bandButtons[2].getToggleState() },
+        { RVEQPalette::bandColours[3], bandButtons[3].getToggleState() },
+        { RVEQPalette::bandColours[4], bandButtons[4].getToggleState() },
+        { RVEQPalette::bandColours[5], bandButtons[5].getToggleState() },
+        { RVEQPalette::bandColours[5], highCutButton.getToggleState() },
     } };
 
     // The cards lie on the lower middle panel, below its header band, side by side: the colours
     // of the rows beneath them are worked out once for all eight.
     const auto panel = panelBodyInWindow (2);
-    const auto cards = columnCard (0).transformedBy (toWindow);
+    const auto cards = EditorLayout::columnCard (0).transformedBy (toWindow);
     const auto firstRow = (int) std::floor (cards.getY());
     std::vector<juce::Colour> below;
     for (auto y = firstRow; y < (int) std::ceil (cards.getBottom()); ++y)
@@ -558,18 +548,16 @@ void RVEQAudioProcessorEditor::drawColumnCards (juce::Graphics& g, const juce::A
 
     std::vector<juce::Rectangle<float>> cardAreas;
     for (int column = 0; column < 8; ++column)
-        cardAreas.push_back (columnCard (column).transformedBy (toWindow));
+        cardAreas.push_back (EditorLayout::columnCard (column).transformedBy (toWindow));
 
     RowFill::fillRoundedRectangles (g, cardAreas, 3.0f * toWindow.mat00, 3.0f * toWindow.mat11,
                                     RowFill::Layer::flat (EditorPainting::cardColour),
                                     [&] (int y) { return below[(size_t) (y - firstRow)]; });
 
-    const auto titleFont = Fonts::bold (9.0f);
-
     for (size_t i = 0; i < columns.size(); ++i)
     {
         const auto& column = columns[i];
-        const auto card = columnCard ((int) i);
+        const auto card = EditorLayout::columnCard ((int) i);
 
         g.setColour (column.on ? column.colour.withAlpha (0.42f) : RVEQPalette::outline.withAlpha (0.2f));
         RowFill::drawRoundedRectangle (g, card, 3.0f, 1.0f, toWindow);
@@ -577,8 +565,7 @@ void RVEQAudioProcessorEditor::drawColumnCards (juce::Graphics& g, const juce::A
         const juce::Graphics::ScopedSaveState state (g);
         g.addTransform (toWindow);
         g.setColour (column.on ? column.colour : RVEQPalette::textDim.withAlpha (0.72f));
-        g.setFont (titleFont);
-        g.drawText (column.title, card.withHeight (30.0f), juce::Justification::centred, true);
+        drawCaption (g, EditorLayout::columnTitle ((int) i), juce::Justification::centred);
 
         // The band columns have a colour strip under their switch; the cut columns do not.
         if (i >= 1 && i <= 6)
@@ -591,25 +578,18 @@ void RVEQAudioProcessorEditor::drawColumnCards (juce::Graphics& g, const juce::A
 
 void RVEQAudioProcessorEditor::drawMeterCaptions (juce::Graphics& g) const
 {
-    const auto mono = audioProcessor.getTotalNumInputChannels() == 1;
-
     g.setColour (RVEQPalette::textDim);
-    g.setFont (Fonts::bold (8.0f));
+    for (const auto& caption : EditorLayout::meterCaptions (audioProcessor.getTotalNumInputChannels() == 1))
+        drawCaption (g, caption, juce::Justification::centred);
+}
 
-    const auto caption = [&g] (const char* text, float x, float width) {
-        g.drawText (text, juce::Rectangle<float> (x, 666.0f, width, 14.0f), juce::Justification::centred, true);
-    };
+void RVEQAudioProcessorEditor::drawCaption (juce::Graphics& g, const EditorLayout::Caption& caption,
+                                            juce::Justification justification, juce::Font (*style) (float)) const
+{
+    auto font = style (EditorLayout::textHeight (caption.height, getHeight()));
+    if (caption.kerning != 0.0f)
+        font.setExtraKerningFactor (caption.kerning);
 
-    if (mono)
-    {
-        caption ("MONO", 48.0f, 65.0f);
-        caption ("MONO", 1468.0f, 65.0f);
-    }
-    else
-    {
-        caption ("L", 48.0f, 27.0f);
-        caption ("R", 85.0f, 27.0f);
-        caption ("L", 1468.0f, 27.0f);
-        caption ("R", 1505.0f, 27.0f);
-    }
+    g.setFont (font);
+    g.drawText (caption.text, caption.area, justification, true);
 }

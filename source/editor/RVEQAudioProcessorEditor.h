@@ -1,8 +1,10 @@
 #pragma once
 
+#include "EditorLayout.h"
 #include "EditorSizeStore.h"
 #include "LevelMeter.h"
 #include "display/RVEQDisplay.h"
+#include "look/Fonts.h"
 #include "look/KeptImage.h"
 #include "look/RVEQLookAndFeel.h"
 #include "look/RVEQPalette.h"
@@ -83,9 +85,6 @@ private:
     /** Panel 0 to 3's translucent body at the window's current size, in window rows. */
     RowFill::Layer panelBodyInWindow (size_t panel) const;
 
-    /** Column card 0 to 7 in reference units. */
-    static juce::Rectangle<float> columnCard (int column) noexcept;
-
     /** Everything under the children that changes only with the size, the scale or an on/off
         look: background, panels, column cards, header and the meters' captions. */
     void paintLayers (juce::Graphics& g) const;
@@ -122,6 +121,11 @@ private:
     void drawColumnCards (juce::Graphics& g, const juce::AffineTransform& toWindow,
                           const std::vector<juce::Colour>& rows) const;
     void drawMeterCaptions (juce::Graphics& g) const;
+
+    /** A caption in the current colour, in reference units, at least minimumTextHeight high in
+        the window; bold unless another style is given. */
+    void drawCaption (juce::Graphics& g, const EditorLayout::Caption& caption, juce::Justification justification,
+                      juce::Font (*style) (float) = Fonts::bold) const;
 
     /** The window's layers as one child behind all others, kept as an image at the window's
         size and scale and redrawn only where the editor marks it. */

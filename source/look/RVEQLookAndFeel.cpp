@@ -108,6 +108,17 @@ void RVEQLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wid
     g.drawText (valueBoxText (slider.getName(), slider.getValue()), box, juce::Justification::centred, true);
 }
 
+IndicatorLayout indicatorLayout (juce::Rectangle<float> box, float wordWidth) noexcept
+{
+    const IndicatorLayout roomy { 6.5f, { 13.0f, box.getY(), std::max (box.getRight() - 13.0f, 0.0f), box.getHeight() } };
+    if (roomy.word.getWidth() >= wordWidth + 1.0f)
+        return roomy;
+
+    const auto dotX = box.getX() + 1.5f;
+    const auto wordX = dotX + 6.0f;
+    return { dotX, { wordX, box.getY(), std::max (box.getRight() - wordX, wordWidth), box.getHeight() } };
+}
+
 void RVEQLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
                                         bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
@@ -129,14 +140,15 @@ void RVEQLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& b
 
     if (button.getButtonText() == "IN")
     {
+        const auto font = Fonts::bold (8.0f);
+        const auto layout = indicatorLayout (box, font.getStringWidthFloat ("IN"));
+
         g.setColour (on ? litText : RVEQPalette::textDim.withAlpha (0.38f));
-        g.fillEllipse (6.5f, box.getCentreY() - 2.5f, 5.0f, 5.0f);
+        g.fillEllipse (layout.dotX, box.getCentreY() - 2.5f, 5.0f, 5.0f);
 
         g.setColour (on ? litText : RVEQPalette::text.withAlpha (0.72f));
-        g.setFont (Fonts::bold (8.0f));
-        g.drawText (
-            "IN", juce::Rectangle<float> (13.0f, box.getY(), std::max (box.getRight() - 13.0f, 0.0f), box.getHeight()),
-            juce::Justification::centred, true);
+        g.setFont (font);
+        g.drawText ("IN", layout.word, juce::Justification::centred, false);
         return;
     }
 

@@ -6,6 +6,18 @@
     anything else is a Q), compared with letter case. */
 juce::String valueBoxText (const juce::String& sliderName, double value);
 
+/** Where an indicator switch ("IN") draws its 5-pixel dot and its word, in a `box` of the
+    switch: the dot 6.5 pixels in and the word in the rest from 13 pixels in, centred; where the
+    word (`wordWidth` wide) would not fit there, the dot moves to the box's edge and the word
+    follows it closely, so that a small switch shows the whole word. */
+struct IndicatorLayout
+{
+    float dotX;
+    juce::Rectangle<float> word;
+};
+
+IndicatorLayout indicatorLayout (juce::Rectangle<float> box, float wordWidth) noexcept;
+
 /** The plug-in's own style for knobs, value boxes (linear sliders drawn as a framed
     readout) and switches; everything else is the framework's. Keeps no state. */
 class RVEQLookAndFeel final : public juce::LookAndFeel_V4

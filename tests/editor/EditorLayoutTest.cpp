@@ -1,4 +1,6 @@
 #include "EditorTestHelpers.h"
+#include "editor/EditorLayout.h"
+#include "look/Fonts.h"
 
 #include <cmath>
 #include <functional>
@@ -106,4 +108,36 @@ TEST_F (EditorTest, ChildrenComeInTheirOrder)
     // The captions are also the component IDs, which the look-and-feel reads.
     EXPECT_EQ (controls.bandQ[0]->getComponentID(), "Q");
     EXPECT_EQ (controls.lowCut->getComponentID(), "FREQ");
+}
+
+TEST (EditorCaptions, EveryCaptionReadsAndFitsAtEverySize)
+{
+    // Every caption the window's layers draw, in its font, between the smallest window and the
+    // largest: at least the floor high on the screen, and as wide as its box at most.
+    std::vector<std::pair<EditorLayout::Caption, juce::Font (*) (float)>> captions { { EditorLayout::banner, Fonts::plain } };
+    for (int column = 0; column < 8; ++column)
+        captions.emplace_back (EditorLayout::columnTitle (column), Fonts::bold);
+    for (const auto mono : { false, true })
+        for (const auto& caption : EditorLayout::meterCaptions (mono))
+            captions.emplace_back (caption, Fonts::bold);
+
+    for (const auto windowHeight : { 380, 437, 586, 760, 1140 })
+    {
+        for (const auto& [caption, style] : captions)
+        {
+            SCOPED_TRACE (juce::String (caption.text) + " at " + juce::String (windowHeight));
+            const auto height = EditorLayout::textHeight (caption.height, windowHeight);
+            EXPECT_GE (height * EditorLayout::scaleY (windowHeight), EditorLayout::minimumTextHeight - 1.0e-4f);
+            EXPECT_GE (height, caption.height);
+
+            auto font = style (height);
+            font.setExtraKerningFactor (caption.kerning);
+            EXPECT_LE (font.getStringWidthFloat (caption.text), caption.area.getWidth());
+            EXPECT_LE (font.getHeight(), caption.area.getHeight() + 1.0f);
+        }
+    }
+
+    // Where the design height already reads, it stays.
+    EXPECT_EQ (EditorLayout::textHeight (9.0f, 760), 9.0f);
+    EXPECT_FLOAT_EQ (EditorLayout::textHeight (9.0f, 380), 14.0f);
 }

@@ -86,6 +86,35 @@ TEST (LookAndFeel, IndicatorDotAndCaptions)
                10);
 }
 
+TEST (LookAndFeel, AnIndicatorShowsItsWholeWordAtEverySize)
+{
+    // The cut filters' switches are 21 to 63 pixels wide, the bands' 28 to 84, between the
+    // smallest and the largest window.
+    const auto word = Fonts::bold (8.0f).getStringWidthFloat ("IN");
+
+    for (const auto width : { 21, 24, 28, 32, 42, 56, 63, 84 })
+    {
+        SCOPED_TRACE (width);
+        const juce::Rectangle<float> box (1.0f, 1.0f, (float) width - 2.0f, 9.0f);
+        const auto layout = indicatorLayout (box, word);
+        EXPECT_GE (layout.word.getWidth(), word);
+        EXPECT_LE (layout.word.getRight(), box.getRight() + 0.01f);
+        EXPECT_LE (layout.dotX + 5.0f, layout.word.getCentreX() - word / 2.0f) << "the dot runs into the word";
+
+        if (width >= 42)
+        {
+            EXPECT_EQ (layout.dotX, 6.5f) << "a roomy switch keeps its look";
+        }
+    }
+
+    // At the smallest size the word's second letter shows: ink in the right half of its box.
+    RVEQLookAndFeel lookAndFeel;
+    const auto image = drawSwitch (lookAndFeel, "IN", false, false, false, 21, 11);
+    const auto layout = indicatorLayout ({ 1.0f, 1.0f, 19.0f, 9.0f }, word);
+    const auto middle = (int) layout.word.getCentreX();
+    EXPECT_GT (rendering::inkPixels (image, { middle + 1, 2, 20 - middle - 1, 8 }, 120), 3);
+}
+
 TEST (LookAndFeel, ValueBoxesShowTheirBandColourOnlyWhileActive)
 {
     RVEQLookAndFeel lookAndFeel;
