@@ -12,6 +12,10 @@
 
 namespace
 {
+// The floor's steps are this many columns wide: narrower ones follow the curves more closely,
+// but give the areas' outlines more edges.
+constexpr int floorStep = 32;
+
 size_t clampBand (int band) noexcept
 {
     return (size_t) juce::jlimit (0, ParameterIds::numBands - 1, band);
@@ -204,12 +208,70 @@ void RVEQDisplay::timerCallback()
 
     auto values = drawnValues();
 
-    if (levels != shownLevels || values != shownValues || selectedBand >= 0)
+    if (values != shownValues || selectedBand >= 0)
     {
         shownLevels = levels;
         shownValues = std::move (values);
         repaint();
+        return;
     }
+
+    // Only the trace moved: repaint the columns where it did. A steady tone moves the points
+    // round it and leaves the rest still.
+    const auto moved = [&] (size_t i) { return levels[i] != shownLevels[i]; };
+    auto first = levels.size();
+    auto last = first;
+    for (size_t i = 0; i < levels.size(); ++i)
+    {
+        if (moved (i))
+        {
+            first = std::min (first, i);
+            last = i;
+        }
+    }
+
+    if (first == levels.size())
+        return;
+
+    shownLevels = levels;
+    repaint (columnsOfPoints ((int) first, (int) last));
+}
+
+juce::Rectangle<int> RVEQDisplay::columnsOfPoints (int first, int last) const
+{
+    // A point shapes the spline pieces up to two points either side of it; the glow's half
+    // width and its antialiased edge reach a few pixels further.
+    constexpr auto reach = 4.0f;
+    const auto plot = DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight());
+    const auto xOf = [this] (int point) { return xForFrequency (DisplayGeometry::analyserFrequency (point)); };
+    auto left = first <= 2 ? 0.0f : xOf (first - 2) - reach;
+    auto right = last >= DisplayGeometry::analyserPoints - 3 ? (float) getWidth() : xOf (last + 2) + reach;
+
+    // The rows under the trace are filled whole per step of the floor, which the moved pieces
+    // decide: repaint whole steps.
+    const auto origin = std::ceil (plot.getX());
+    const auto step = (float) floorStep;
+    left = std::max (0.0f, origin + std::floor ((left - origin) / step) * step);
+    right = std::min ((float) getWidth(), origin + std::ceil ((right - origin) / step) * step);
+
+    // A label is repainted whole: cut by the edge of a repaint, its glyphs' edge pixels come
+    // out a few levels different from a whole paint's.
+    auto labels = juce::Array<juce::Rectangle<float>>();
+    for (const auto hz : DisplayGeometry::labelledFrequencies)
+        labels.add (DisplayGeometry::frequencyLabelArea (xForFrequency ((float) hz), plot));
+    for (const auto decibels : DisplayGeometry::gridGains)
+        labels.add (DisplayGeometry::gainLabelArea (yForGain ((float) decibels), plot));
+
+    for (const auto& label : labels)
+    {
+        if (label.getX() < left && label.getRight() > left)
+            left = std::floor (label.getX());
+        if (label.getX() < right && label.getRight() > right)
+            right = std::ceil (label.getRight());
+    }
+
+    return juce::Rectangle<float>::leftTopRightBottom (left, 0.0f, right, (float) getHeight())
+        .getSmallestIntegerContainer();
 }
 
 std::vector<float> RVEQDisplay::drawnValues() const
@@ -401,9 +463,6 @@ std::pair<juce::Point<float>, juce::Point<float>> splineControls (const std::arr
     return { at (j) + (at (j + 1) - at (j - 1)) / 6.0f, at (j + 1) - (at (j + 2) - at (j)) / 6.0f };
 }
 
-// The floor's steps are this many columns wide: narrower ones follow the curves more closely,
-// but give the areas' outlines more edges.
-constexpr int floorStep = 32;
 } // namespace
 
 RVEQDisplay::Floor

@@ -66,9 +66,9 @@ public:
         it has a backdrop, so that the parent need not fill them first; empty without one. */
     juce::Rectangle<int> getOpaquePixels() const noexcept;
 
-    /** The tick: updates the spectrum, then repaints the component if what it shows changed:
-        the analyser's trace moved, a value the curve or the markers draw changed, or a marker
-        is held. A still picture costs no paint. */
+    /** The tick: updates the spectrum, then repaints what it shows differently: the whole
+        component when a value the curve or the markers draw changed or while a marker is held,
+        otherwise the columns where the analyser's trace moved. A still picture costs no paint. */
     void timerCallback() override;
 
     /** Takes the latest 2048 analyser samples and moves the smoothed levels towards their
@@ -151,6 +151,9 @@ private:
                                                  juce::dsp::WindowingFunction<float>::hann, true };
     std::array<float, 2 * DisplayGeometry::fftSize> fftData {};
     Analyser::Levels spectrumDb {};
+
+    /** The columns to repaint when analyser points first to last moved, full height. */
+    juce::Rectangle<int> columnsOfPoints (int first, int last) const;
 
     /** What the curve and the markers are drawn from: every value that is not a meter, and
         the rate the curve is worked out for. */

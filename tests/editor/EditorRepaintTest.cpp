@@ -5,6 +5,8 @@
 #include "editor/EditorPainting.h"
 #include "support/RepaintRecorder.h"
 
+#include <cmath>
+
 using namespace editor_testing;
 using namespace testing_helpers;
 namespace Id = ParameterIds;
@@ -44,6 +46,26 @@ protected:
         processor.processBlock (buffer, midi);
     }
 
+    /** Three blocks of a sine on both channels, its phase running on from the last. */
+    void processTone (double hz, float amplitude)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        for (int block = 0; block < 3; ++block)
+        {
+            for (int i = 0; i < 256; ++i)
+            {
+                const auto sample = amplitude * (float) std::sin (phase);
+                phase += juce::MathConstants<double>::twoPi * hz / 48000.0;
+                buffer.setSample (0, i, sample);
+                buffer.setSample (1, i, sample);
+            }
+            juce::MidiBuffer midi;
+            processor.processBlock (buffer, midi);
+        }
+    }
+
+    double phase = 0.0;
+
     /** The meters, in the window's order: input left, input right, output left, output right. */
     std::vector<juce::Component*> meters()
     {
@@ -67,8 +89,8 @@ juce::Image snapshot (juce::Component& window, float scale)
     return window.createComponentSnapshot (window.getLocalBounds(), true, scale);
 }
 
-/** How many pixels differ at all. */
-int differingPixels (const juce::Image& a, const juce::Image& b)
+/** How many pixels differ by more than `levels` in a channel. */
+int differingPixels (const juce::Image& a, const juce::Image& b, int levels = 0)
 {
     if (a.getBounds() != b.getBounds())
         return -1;
@@ -76,7 +98,7 @@ int differingPixels (const juce::Image& a, const juce::Image& b)
     auto differing = 0;
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
-            differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+            differing += rendering::channelDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)) > levels ? 1 : 0;
     return differing;
 }
 } // namespace
@@ -206,6 +228,66 @@ TEST_F (EditorRepaint, TheDisplayRepaintsForTheCurveAndAHeldMarkerOnly)
     EXPECT_EQ (recorder.take().getBounds(), displayArea);
     display.timerCallback();
     EXPECT_TRUE (recorder.take().isEmpty());
+}
+
+TEST_F (EditorRepaint, PaintingOnlyWhatIsMarkedKeepsTheWindowRight)
+{
+    // The window as a host's screen holds it: painted whole once, then after each tick only
+    // where the window marked. It must always equal the window painted whole.
+    auto screen = rendering::render (*editor);
+    recorder.take();
+    auto marked = 0.0, whole = 0.0;
+
+    // Each tick, the screen is painted where the window marked; every so often it is compared.
+    auto step = [&] (const juce::String& what, bool compare = true) {
+        tick();
+        const auto areas = recorder.take();
+        for (const auto& area : areas)
+            marked += (double) area.getWidth() * area.getHeight();
+        whole += (double) editor->getWidth() * editor->getHeight();
+
+        {
+            juce::Graphics g (screen);
+            g.reduceClipRegion (areas);
+            editor->paintEntireComponent (g, false);
+        }
+
+        if (! compare)
+            return;
+
+        // The renderer rounds a partly covered pixel at a repaint's edge by a few levels, and
+        // such pixels stay until the trace moves over them again; a column left unpainted where
+        // the trace moved would be off by far more.
+        ASSERT_EQ (differingPixels (screen, rendering::render (*editor), 4), 0) << what;
+    };
+
+    // A tone's onset splashes across the trace, which then falls back for some seconds; once
+    // it has settled, only the columns round the tone move.
+    for (int i = 0; i < 400; ++i)
+    {
+        if (i == 380)
+            marked = whole = 0.0;
+
+        processTone (1000.0, 0.5f);
+        step ("a steady tone, tick " + juce::String (i), i % 25 == 0 || i >= 395);
+    }
+
+    EXPECT_LT (marked, whole * 0.05);
+
+    for (int i = 0; i < 10; ++i)
+    {
+        processTone (i % 2 == 0 ? 60.0 : 15000.0, 0.2f);
+        step ("a tone at the ends of the axis, tick " + juce::String (i));
+    }
+
+    setPlainValue (processor, Id::mid2On, 1.0f);
+    setPlainValue (processor, Id::eqOn, 1.0f);
+    step ("a band switched in");
+    setPlainValue (processor, Id::mid2Gain, -9.0f);
+    step ("a band's gain");
+
+    for (int i = 0; i < 60; ++i)
+        step ("the trace decaying in silence, tick " + juce::String (i));
 }
 
 TEST_F (EditorTest, KeptLayersEqualAFreshPaintAfterEveryChange)
