@@ -12,14 +12,16 @@
 // The editor is drawn at 800 x 380, 1600 x 760 and 2400 x 1140 unless --editor-size is given,
 // for a mono and a stereo instance; its files are named editor-WxH-mono.png and so on.
 //
-// The editor keeps its window size in a per-user settings file; the tool runs with HOME
-// pointed at a temporary folder so that the user's file is never read or written.
+// The editor keeps its window size in a settings file; the tool gives it one in a temporary
+// folder of its own, so that the user's file is never read or written.
 
 #include "display/RVEQDisplay.h"
+#include "editor/RVEQAudioProcessorEditor.h"
 #include "look/Fonts.h"
 #include "look/RVEQLookAndFeel.h"
 #include "look/RVEQPalette.h"
 #include "processor/PluginProcessor.h"
+#include "support/TemporaryFolder.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -470,18 +472,18 @@ int renderDisplay (const Options& options)
     return writeImage (snapshot (display, options), options.outDirectory.getChildFile ("display.png")) ? 0 : 1;
 }
 
-int renderEditor (const Options& options, int width, int height, int numChannels)
+int renderEditor (const Options& options, int width, int height, int numChannels, const juce::File& settingsFile)
 {
     RVEQAudioProcessor processor;
     if (! prepareProcessor (processor, options, numChannels))
         return 2;
 
-    const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    editor->setSize (width, height);
+    RVEQAudioProcessorEditor editor (processor, settingsFile);
+    editor.setSize (width, height);
 
     // The display runs its own tick, alongside the editor's.
-    std::vector<juce::Timer*> timers { dynamic_cast<juce::Timer*> (editor.get()) };
-    for (auto* child : editor->getChildren())
+    std::vector<juce::Timer*> timers { &editor };
+    for (auto* child : editor.getChildren())
         if (auto* display = dynamic_cast<RVEQDisplay*> (child))
             timers.push_back (display);
 
@@ -489,7 +491,7 @@ int renderEditor (const Options& options, int width, int height, int numChannels
 
     const auto name = "editor-" + juce::String (width) + "x" + juce::String (height)
                       + (numChannels == 1 ? "-mono" : "-stereo") + ".png";
-    const auto image = snapshot (*editor, options);
+    const auto image = snapshot (editor, options);
     return writeImage (image, options.outDirectory.getChildFile (name)) ? 0 : 1;
 }
 
@@ -499,35 +501,6 @@ int renderControls (const Options& options)
     return writeImage (snapshot (sheet, options), options.outDirectory.getChildFile ("controls.png")) ? 0 : 1;
 }
 
-/** Points HOME at a new temporary folder (mkdtemp: two runs at once never share one) for the
-    tool's lifetime and removes it after. */
-class TemporaryHome
-{
-public:
-    TemporaryHome()
-    {
-        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getChildFile ("rveq-snapshot-home-XXXXXX")
-                           .getFullPathName()
-                           .toStdString();
-
-        if (mkdtemp (pattern.data()) != nullptr)
-            folder = juce::File (pattern);
-
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~TemporaryHome()
-    {
-        if (folder != juce::File())
-            folder.deleteRecursively();
-    }
-
-    bool isValid() const { return folder != juce::File(); }
-
-private:
-    juce::File folder;
-};
 } // namespace
 
 int main (int argc, char** argv)
@@ -547,10 +520,10 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    const TemporaryHome home;
-    if (! home.isValid())
+    const TemporaryFolder settingsFolder ("rveq-snapshot");
+    if (settingsFolder.get() == juce::File())
     {
-        std::cerr << "rveq-snapshot: cannot make a temporary home folder\n";
+        std::cerr << "rveq-snapshot: cannot make a temporary folder\n";
         return 1;
     }
 
@@ -568,7 +541,9 @@ int main (int argc, char** argv)
         for (const auto& [width, height] : options->editorSizes)
             for (const auto channels : { 1, 2 })
                 if ((channels == 1 ? options->channels != "stereo" : options->channels != "mono"))
-                    if (const auto result = renderEditor (*options, width, height, channels); result != 0)
+                    if (const auto result = renderEditor (*options, width, height, channels,
+                                                          settingsFolder.getChildFile ("RV-EQ.settings"));
+                        result != 0)
                         return result;
 
     if (wanted ("display"))
