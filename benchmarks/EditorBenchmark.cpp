@@ -5,6 +5,7 @@
 #include "editor/RVEQAudioProcessorEditor.h"
 #include "processor/Parameters.h"
 #include "support/RepaintRecorder.h"
+#include "support/TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,7 +41,7 @@ struct RunningEditor
         processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
 
-        editor = std::make_unique<RVEQAudioProcessorEditor> (processor);
+        editor = std::make_unique<RVEQAudioProcessorEditor> (processor, settings.getChildFile ("RV-EQ.settings"));
         editor->setSize (width, height);
 
         for (auto* child : editor->getChildren())
@@ -66,6 +67,8 @@ struct RunningEditor
         }
     }
 
+    // The window's size is kept here, not in the user's settings file.
+    const TemporaryFolder settings { "rveq-benchmark" };
     RVEQAudioProcessor processor;
     std::unique_ptr<RVEQAudioProcessorEditor> editor;
     juce::Timer* displayTimer = nullptr;
@@ -206,27 +209,10 @@ public:
     std::map<std::string, double> microseconds;
 };
 
-/** The editor keeps its size in ~/Brimvane: a temporary home keeps the user's file untouched. */
-class TemporaryHome
-{
-public:
-    TemporaryHome()
-    {
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~TemporaryHome() { folder.deleteRecursively(); }
-
-private:
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("rveq-benchmark-home", "", false);
-};
 } // namespace
 
 int main (int argc, char** argv)
 {
-    const TemporaryHome home;
     const juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);
 

@@ -7,10 +7,11 @@ namespace
 const juce::Identifier widthKey ("editorWidth");
 const juce::Identifier heightKey ("editorHeight");
 
-juce::PropertiesFile::Options settingsOptions (const juce::String& applicationName)
+// How the file is written, and where it lies by default: users' existing files depend on both.
+juce::PropertiesFile::Options settingsOptions()
 {
     juce::PropertiesFile::Options options;
-    options.applicationName = applicationName;
+    options.applicationName = "RV-EQ";
     options.filenameSuffix = "settings";
     options.folderName = "Brimvane";
     options.osxLibrarySubFolder = "Application Support";
@@ -30,10 +31,15 @@ EditorSizeStore::Size clamped (int width, int height) noexcept
 }
 } // namespace
 
-EditorSizeStore::EditorSizeStore (RVEQAudioProcessor& p, const juce::String& applicationName)
+EditorSizeStore::EditorSizeStore (RVEQAudioProcessor& p, const juce::File& file)
     : processor (p),
-      settingsFile (std::make_unique<juce::PropertiesFile> (settingsOptions (applicationName)))
+      settingsFile (std::make_unique<juce::PropertiesFile> (file, settingsOptions()))
 {
+}
+
+juce::File EditorSizeStore::defaultSettingsFile()
+{
+    return settingsOptions().getDefaultFile();
 }
 
 EditorSizeStore::~EditorSizeStore()

@@ -6,7 +6,9 @@ class RVEQAudioProcessor;
 
 /** Remembers the editor's window size in two places under the keys "editorWidth" and
     "editorHeight": on the root of the plug-in's state tree, so it travels with the session,
-    and in a per-user settings file shared by every instance, which wins when both hold one.
+    and in a settings file shared by every instance that opens it, which wins when both hold
+    one. The owner says where that file lies: the plug-in's window uses the user's own
+    (defaultSettingsFile), a test or a tool one in a folder of its own.
     The tree is reached through the processor under its state lock, because a host saves and
     restores the state on its own thread. Message thread only. */
 class EditorSizeStore
@@ -22,8 +24,13 @@ public:
     static constexpr int minWidth = 800, minHeight = 380;
     static constexpr int maxWidth = 2400, maxHeight = 1140;
 
-    /** Opens the settings file named after the application; the state tree is not touched. */
-    EditorSizeStore (RVEQAudioProcessor& processor, const juce::String& applicationName);
+    /** Opens the settings file at the given place (it need not exist yet); the state tree is
+        not touched. */
+    EditorSizeStore (RVEQAudioProcessor& processor, const juce::File& settingsFile);
+
+    /** The per-user settings file every instance shares: ~/Brimvane/RV-EQ.settings on Linux,
+        the user's application data folder elsewhere. */
+    static juce::File defaultSettingsFile();
 
     /** Writes the settings file if a change is still pending. */
     ~EditorSizeStore();

@@ -16,10 +16,10 @@ namespace Id = ParameterIds;
 const juce::Identifier bandActive ("bandActive");
 } // namespace
 
-RVEQAudioProcessorEditor::RVEQAudioProcessorEditor (RVEQAudioProcessor& p)
+RVEQAudioProcessorEditor::RVEQAudioProcessorEditor (RVEQAudioProcessor& p, const juce::File& sizeSettingsFile)
     : AudioProcessorEditor (p),
       audioProcessor (p),
-      sizeStore (p, "RV-EQ"),
+      sizeStore (p, sizeSettingsFile),
       display (p)
 {
     setLookAndFeel (&lookAndFeel);

@@ -24,8 +24,11 @@
 class RVEQAudioProcessorEditor final : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
-    /** Builds the window at its remembered size and starts the 33 ms tick. */
-    explicit RVEQAudioProcessorEditor (RVEQAudioProcessor& processor);
+    /** Builds the window at its remembered size and starts the 33 ms tick. The size is kept in
+        the session and in sizeSettingsFile: the user's own settings file unless a test or a tool
+        gives one of its own. */
+    explicit RVEQAudioProcessorEditor (RVEQAudioProcessor& processor,
+                                       const juce::File& sizeSettingsFile = EditorSizeStore::defaultSettingsFile());
 
     /** Ends a drag still open on a knob or value box, then takes the look-and-feel off before
         the controls go. */

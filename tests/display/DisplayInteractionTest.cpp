@@ -211,12 +211,12 @@ TEST (DisplayInteraction, AnEditorClosedMidDragEndsEveryGesture)
     for (const auto ctrl : { false, true })
     {
         SCOPED_TRACE (ctrl ? "Q drag" : "frequency and gain drag");
-        editor_testing::ScopedTemporaryHome home;
+        const TemporaryFolder settings;
         RVEQAudioProcessor processor;
         HostRecorder host (processor);
 
         {
-            RVEQAudioProcessorEditor editor (processor);
+            RVEQAudioProcessorEditor editor (processor, editor_testing::sizeSettingsIn (settings));
             auto& display = *editor_testing::findControls (editor).display;
             const auto marker = display.bandPoint (2);
             const auto mods = ctrl ? mouse::leftWithCtrl : mouse::left;

@@ -88,10 +88,10 @@ TEST (EditorPainting, MonoShowsTwoWideMetersAndStereoFour)
     for (const auto channels : { 1, 2 })
     {
         SCOPED_TRACE (channels == 1 ? "mono" : "stereo");
-        ScopedTemporaryHome home;
+        const TemporaryFolder settings;
         RVEQAudioProcessor processor;
         ASSERT_TRUE (setLayout (processor, channels));
-        RVEQAudioProcessorEditor editor (processor);
+        RVEQAudioProcessorEditor editor (processor, sizeSettingsIn (settings));
         fillMeters (processor, editor);
         const auto image = rendering::render (editor);
 
@@ -261,13 +261,13 @@ TEST_F (EditorTest, AValueBoxsFaceIsItsShadeOverTheCardBeneath)
 
 TEST (EditorPainting, EachMeterShowsItsOwnLevel)
 {
-    ScopedTemporaryHome home;
+    const TemporaryFolder settings;
     RVEQAudioProcessor processor;
     ASSERT_TRUE (setLayout (processor, 2));
     setPlainValue (processor, Id::outputGain, -12.0f);
     processor.setRateAndBufferSizeDetails (48000.0, 256);
     processor.prepareToPlay (48000.0, 256);
-    RVEQAudioProcessorEditor editor (processor);
+    RVEQAudioProcessorEditor editor (processor, sizeSettingsIn (settings));
 
     // Left at full scale, right 12 dB lower; the output 12 dB below the input.
     juce::AudioBuffer<float> buffer (2, 256);

@@ -310,7 +310,7 @@ TEST_F (EditorTest, KeptLayersEqualAFreshPaintAfterEveryChange)
         editor->createComponentSnapshot ({ 0, 0, 40, 40 }, true, scale);
         const auto kept = snapshot (*editor, scale);
 
-        RVEQAudioProcessorEditor fresh (processor);
+        RVEQAudioProcessorEditor fresh (processor, settingsFile());
         fresh.setSize (editor->getWidth(), editor->getHeight());
         fresh.timerCallback();
         EXPECT_EQ (differingPixels (kept, snapshot (fresh, scale)), 0);

@@ -35,22 +35,69 @@ TEST_F (EditorTest, FirstOpeningIsAtTheReferenceSize)
     EXPECT_EQ (editor->getHeight(), 760);
 }
 
-TEST (EditorSizeStore, TheStateCarriesTheSizeOnlyOnceAnEditorStoredIt)
+TEST (EditorSizeStore, TheDefaultFileIsWhereTheUsersFileHasAlwaysBeen)
 {
-    ScopedTemporaryHome home;
+    // Where the store put its file while it chose the place itself: users' sizes must still be found.
+    juce::PropertiesFile::Options options;
+    options.applicationName = "RV-EQ";
+    options.filenameSuffix = "settings";
+    options.folderName = "Brimvane";
+    options.osxLibrarySubFolder = "Application Support";
+    EXPECT_EQ (EditorSizeStore::defaultSettingsFile(), options.getDefaultFile());
+
+#if JUCE_LINUX
+    EXPECT_EQ (EditorSizeStore::defaultSettingsFile().getFullPathName(),
+               juce::File ("~/Brimvane/RV-EQ.settings").getFullPathName());
+#endif
+}
+
+TEST (EditorSizeStore, StoresNothingBeforeItHasLoaded)
+{
+    const TemporaryFolder settings;
+    const auto file = sizeSettingsIn (settings);
+    RVEQAudioProcessor processor;
+
+    {
+        EditorSizeStore store (processor, file);
+        store.save (1000, 475);
+        EXPECT_EQ (sizeInState (processor), std::make_pair (-1, -1));
+    }
+    EXPECT_FALSE (file.exists());
+
+    {
+        EditorSizeStore store (processor, file);
+        const auto size = store.load();
+        EXPECT_EQ (std::make_pair (size.width, size.height), std::make_pair (1600, 760));
+        store.save (1000, 475);
+        EXPECT_EQ (sizeInState (processor), std::make_pair (1000, 475));
+    }
+    EXPECT_TRUE (file.existsAsFile());
+}
+
+TEST (EditorSizeStore, AnEditorStoresItsSizeInTheStateAndInTheFileItWasGivenOnly)
+{
+    // Whatever the user's own file holds, or whether there is one, stays so.
+    const auto usersFile = EditorSizeStore::defaultSettingsFile();
+    const auto usersFileExisted = usersFile.exists();
+    const auto usersFileHeld = usersFile.loadFileAsString();
+
+    const TemporaryFolder folder;
     RVEQAudioProcessor processor;
     EXPECT_EQ (sizeInState (processor), std::make_pair (-1, -1));
 
     {
-        RVEQAudioProcessorEditor editor (processor);
+        RVEQAudioProcessorEditor editor (processor, sizeSettingsIn (folder));
         EXPECT_EQ (sizeInState (processor), std::make_pair (1600, 760));
 
         editor.setSize (1000, 475);
         EXPECT_EQ (sizeInState (processor), std::make_pair (1000, 475));
     }
 
-    // The settings file too, once the editor has gone.
-    const auto settings = juce::parseXML (home.settingsFile());
+    EXPECT_EQ (usersFile.exists(), usersFileExisted);
+    EXPECT_EQ (usersFile.loadFileAsString(), usersFileHeld);
+
+    // The given file, once the editor has gone.
+    const auto settings = juce::parseXML (sizeSettingsIn (folder));
     ASSERT_NE (settings, nullptr);
     EXPECT_EQ (settings->getChildByAttribute ("name", "editorWidth")->getIntAttribute ("val"), 1000);
     EXPECT_EQ (settings->getChildByAttribute ("name", "editorHeight")->getIntAttribute ("val"), 475);
@@ -67,11 +114,11 @@ TEST (EditorSizeStore, StoredSizesOpenWithinTheLimitsWithoutRatioCorrection)
                            Case { 100, 5000, 800, 1140 }, Case { 1200, 570, 1200, 570 } })
     {
         SCOPED_TRACE (juce::String (c.storedWidth) + " x " + juce::String (c.storedHeight));
-        ScopedTemporaryHome home;
+        const TemporaryFolder settings;
         RVEQAudioProcessor processor;
         restoreState (processor, stateWithSize (c.storedWidth, c.storedHeight));
 
-        RVEQAudioProcessorEditor editor (processor);
+        RVEQAudioProcessorEditor editor (processor, sizeSettingsIn (settings));
         EXPECT_EQ (editor.getWidth(), c.width);
         EXPECT_EQ (editor.getHeight(), c.height);
 
@@ -82,18 +129,18 @@ TEST (EditorSizeStore, StoredSizesOpenWithinTheLimitsWithoutRatioCorrection)
 
 TEST (EditorSizeStore, TheSettingsFileWinsOverTheState)
 {
-    ScopedTemporaryHome home;
+    const TemporaryFolder settings;
 
-    // One instance leaves its size in the user's file when its editor closes.
+    // One instance leaves its size in the shared file when its editor closes.
     {
         RVEQAudioProcessor first;
-        RVEQAudioProcessorEditor editor (first);
+        RVEQAudioProcessorEditor editor (first, sizeSettingsIn (settings));
         editor.setSize (1000, 475);
     }
 
     RVEQAudioProcessor second;
     restoreState (second, stateWithSize (2000, 950));
-    RVEQAudioProcessorEditor editor (second);
+    RVEQAudioProcessorEditor editor (second, sizeSettingsIn (settings));
     EXPECT_EQ (editor.getWidth(), 1000);
     EXPECT_EQ (editor.getHeight(), 475);
 }

@@ -32,7 +32,12 @@ inline void PrintTo (const String& s, std::ostream* os)
 
 namespace editor_testing
 {
-using ::ScopedTemporaryHome;
+/** Where an editor opened in a test keeps its window size: a file in a folder of the test's
+    own, never the user's settings file nor another test's. */
+inline juce::File sizeSettingsIn (const TemporaryFolder& folder)
+{
+    return folder.getChildFile ("RV-EQ.settings");
+}
 
 /** The editor's own children, reached by their places in the child order (the order test
     checks that order), since several share a component ID. */
@@ -106,16 +111,18 @@ inline EditorControls findControls (juce::Component& editor)
     return c;
 }
 
-/** A processor with an open editor, in a home folder of its own. */
+/** A processor with an open editor, which keeps its window size in a folder of its own. */
 class EditorTest : public ::testing::Test
 {
 protected:
     void reopen()
     {
         editor.reset();
-        editor = std::make_unique<RVEQAudioProcessorEditor> (processor);
+        editor = std::make_unique<RVEQAudioProcessorEditor> (processor, settingsFile());
         controls = findControls (*editor);
     }
+
+    juce::File settingsFile() const { return sizeSettingsIn (settingsFolder); }
 
     /** The window as it shows after its next tick, which brings it up to date with the values. */
     juce::Image renderAfterTick()
@@ -124,9 +131,10 @@ protected:
         return rendering::render (*editor);
     }
 
-    ScopedTemporaryHome home;
+    const TemporaryFolder settingsFolder { "rveq-editor" };
     RVEQAudioProcessor processor;
-    std::unique_ptr<RVEQAudioProcessorEditor> editor = std::make_unique<RVEQAudioProcessorEditor> (processor);
+    std::unique_ptr<RVEQAudioProcessorEditor> editor =
+        std::make_unique<RVEQAudioProcessorEditor> (processor, settingsFile());
     EditorControls controls = findControls (*editor);
 };
 

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -40,8 +42,35 @@ class ValidationSweep : public EachFormat
 {
 };
 
-/** The plug-in's settings file, where its window size is remembered, starts empty and never is the user's. */
-using ScopedEmptyHome = ScopedTemporaryHome;
+/** Points HOME at a new empty folder while it lives. The plug-in's window remembers its size in
+    the user's settings file, and here the host, not the test, creates the window, so the test
+    cannot give it a file of its own: the file starts absent and never is the user's. */
+class ScopedEmptyHome
+{
+public:
+    ScopedEmptyHome()
+    {
+        if (const auto* home = std::getenv ("HOME"))
+            previous = home;
+
+        setenv ("HOME", folder.get().getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedEmptyHome()
+    {
+        if (previous.has_value())
+            setenv ("HOME", previous->c_str(), 1);
+        else
+            unsetenv ("HOME");
+    }
+
+    ScopedEmptyHome (const ScopedEmptyHome&) = delete;
+    ScopedEmptyHome& operator= (const ScopedEmptyHome&) = delete;
+
+private:
+    TemporaryFolder folder { "rveq-home" };
+    std::optional<std::string> previous;
+};
 
 /** The pixels of a screen area as the X server shows them, empty if they cannot be read. */
 std::vector<unsigned long> grabScreen (juce::Rectangle<int> area)
