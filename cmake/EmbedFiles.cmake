@@ -1,9 +1,11 @@
-# Writes a C++ source that holds the given files as byte arrays, for a tool
-# that must find them wherever its binary is copied. Run with cmake -P:
+# Writes a C++ source that holds the given files as byte arrays, for code that
+# must find them wherever its binary is copied (the factory presets, the
+# editor's typefaces). Run with cmake -P:
 #   -DOUTPUT=<file.cpp> -DHEADER=<header to include> -DNAMESPACE=<name> -DFILES=<a;b;...>
-# The source defines NAMESPACE::files, an array of EmbeddedFile, and
-# NAMESPACE::numFiles. Unlike the framework's binary-data helper, the build
-# reruns this whenever one of the files changes.
+# The source defines NAMESPACE::files, an array of EmbeddedFile
+# (source/processor/EmbeddedFile.h), and NAMESPACE::numFiles. Unlike the
+# framework's binary-data helper, the build reruns this whenever one of the
+# files changes.
 set (body "")
 set (entries "")
 set (index 0)

@@ -1,20 +1,4 @@
-#include <juce_events/juce_events.h>
-
-#include <gtest/gtest.h>
-
-namespace
-{
-/** The framework's message thread and singletons, once per test binary. */
-class JuceEnvironment final : public ::testing::Environment
-{
-public:
-    void SetUp() override { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { initialiser.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-};
-} // namespace
+#include "support/JuceEnvironment.h"
 
 int main (int argc, char** argv)
 {

@@ -2,31 +2,25 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** Fonts built the same way on JUCE 7 and 8. */
+/** The plug-in's fonts: DejaVu Sans, compiled in, so that the window looks the same whatever
+    fonts a machine has (the framework's default sans-serif differs from one to the next). */
 namespace Fonts
 {
-/** A font from a typeface name, a height and style flags; an empty name means the
-    framework's default sans-serif. JUCE 7 has no FontOptions, and there a bold font
-    with an empty name matches no face on Linux, so its text would be invisible. */
-inline juce::Font make (const juce::String& typefaceName, float height, int styleFlags)
-{
-    const auto name = typefaceName.isEmpty() ? juce::Font::getDefaultSansSerifFontName() : typefaceName;
-#if JUCE_MAJOR_VERSION >= 8
-    return juce::Font (juce::FontOptions (name, height, styleFlags));
-#else
-    return juce::Font (name, height, styleFlags);
-#endif
-}
+/** The compiled-in typeface, regular or bold: made once, on first use, and shared. */
+juce::Typeface::Ptr typeface (bool bold);
 
-/** The default typeface in bold, the style of every caption and readout. */
+/** A font of a typeface at a height, built the same way on JUCE 7 and 8. */
+juce::Font withTypeface (const juce::Typeface::Ptr& typeface, float height);
+
+/** The typeface in bold, the style of every caption and readout. */
 inline juce::Font bold (float height)
 {
-    return make ({}, height, juce::Font::bold);
+    return withTypeface (typeface (true), height);
 }
 
-/** The default typeface, plain. */
+/** The typeface, regular. */
 inline juce::Font plain (float height)
 {
-    return make ({}, height, juce::Font::plain);
+    return withTypeface (typeface (false), height);
 }
 } // namespace Fonts

@@ -22,6 +22,19 @@ void strokeArc (juce::Graphics& g, const juce::Path& path, float thickness, juce
     g.setColour (colour);
     g.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
+
+// The framework's tooltip text, 13 px bold in lines balanced within 400 px, in our typeface;
+// the framework lays it out with a font of the system's.
+juce::TextLayout tooltipLayout (const juce::String& text, juce::Colour colour)
+{
+    juce::AttributedString string;
+    string.setJustification (juce::Justification::centred);
+    string.append (text, Fonts::bold (13.0f), colour);
+
+    juce::TextLayout layout;
+    layout.createLayoutWithBalancedLineLengths (string, 400.0f);
+    return layout;
+}
 } // namespace
 
 juce::String valueBoxText (const juce::String& sliderName, double value)
@@ -155,4 +168,50 @@ void RVEQLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& b
     g.setColour (on ? litText : RVEQPalette::text.withAlpha (0.8f));
     g.setFont (Fonts::bold (9.5f));
     g.drawText (button.getButtonText(), juce::Rectangle<float> (width, height), juce::Justification::centred, true);
+}
+
+juce::Typeface::Ptr RVEQLookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    return Fonts::typeface (font.isBold());
+}
+
+juce::Font RVEQLookAndFeel::inOwnTypeface (const juce::Font& font)
+{
+    return Fonts::withTypeface (getTypefaceForFont (font), font.getHeight())
+        .withHorizontalScale (font.getHorizontalScale())
+        .withExtraKerningFactor (font.getExtraKerningFactor());
+}
+
+juce::Font RVEQLookAndFeel::getLabelFont (juce::Label& label)
+{
+    return inOwnTypeface (LookAndFeel_V4::getLabelFont (label));
+}
+
+juce::Font RVEQLookAndFeel::getSliderPopupFont (juce::Slider& slider)
+{
+    return inOwnTypeface (LookAndFeel_V4::getSliderPopupFont (slider));
+}
+
+juce::Rectangle<int> RVEQLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                                        juce::Rectangle<int> parentArea)
+{
+    // The framework's placement: beside the pointer, on the side with more room.
+    const auto layout = tooltipLayout (tipText, juce::Colours::black);
+    const auto width = (int) (layout.getWidth() + 14.0f);
+    const auto height = (int) (layout.getHeight() + 6.0f);
+    const auto x = screenPos.x > parentArea.getCentreX() ? screenPos.x - (width + 12) : screenPos.x + 24;
+    const auto y = screenPos.y > parentArea.getCentreY() ? screenPos.y - (height + 6) : screenPos.y + 6;
+    return juce::Rectangle<int> (x, y, width, height).constrainedWithin (parentArea);
+}
+
+void RVEQLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    const auto bounds = juce::Rectangle<int> (width, height).toFloat();
+
+    g.setColour (findColour (juce::TooltipWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds, 5.0f);
+    g.setColour (findColour (juce::TooltipWindow::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.5f), 5.0f, 1.0f);
+
+    tooltipLayout (text, findColour (juce::TooltipWindow::textColourId)).draw (g, bounds);
 }

@@ -19,7 +19,8 @@ struct IndicatorLayout
 IndicatorLayout indicatorLayout (juce::Rectangle<float> box, float wordWidth) noexcept;
 
 /** The plug-in's own style for knobs, value boxes (linear sliders drawn as a framed
-    readout) and switches; everything else is the framework's. Keeps no state. */
+    readout) and switches; everything else is the framework's, drawn in the plug-in's own
+    typeface. Keeps no state. */
 class RVEQLookAndFeel final : public juce::LookAndFeel_V4
 {
 public:
@@ -35,4 +36,19 @@ public:
     /** A switch; the text "IN" makes it an indicator with a dot. */
     void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted,
                            bool shouldDrawButtonAsDown) override;
+
+    /** The compiled-in typeface (look/Fonts.h) for every font, bold or regular as the font is. */
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
+
+    // The framework's text in the compiled-in typeface: its cache asks only the default
+    // look-and-feel for typefaces, never this one, so each font it draws with is swapped here.
+    juce::Font getLabelFont (juce::Label& label) override;
+    juce::Font getSliderPopupFont (juce::Slider& slider) override;
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override;
+
+private:
+    /** The font in the compiled-in typeface, at its height, scale and spacing. */
+    juce::Font inOwnTypeface (const juce::Font& font);
 };

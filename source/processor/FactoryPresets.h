@@ -1,8 +1,9 @@
 #pragma once
 
+#include "EmbeddedFile.h"
+
 #include <juce_core/juce_core.h>
 
-#include <cstddef>
 #include <vector>
 
 /** The presets that ship with RV-EQ, compiled in from the repository's presets/ folder: the one
@@ -28,20 +29,11 @@ const Preset* find (const juce::String& name);
 /** The whole saved state of a fresh instance with the preset applied, as its
     getStateInformation gives it: every parameter, the ones the preset leaves at their defaults. */
 juce::MemoryBlock stateOf (const Preset& preset);
-
-/** A compiled-in file, as the build writes them (cmake/EmbedFiles.cmake). */
-struct EmbeddedFile
-{
-    const char* name;
-    const unsigned char* data;
-    std::size_t size;
-};
 } // namespace FactoryPresets
 
 /** The preset files, written by the build. */
 namespace FactoryPresetFiles
 {
-using FactoryPresets::EmbeddedFile;
 extern const EmbeddedFile files[];
 extern const int numFiles;
 } // namespace FactoryPresetFiles

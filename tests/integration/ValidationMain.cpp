@@ -1,9 +1,7 @@
 // The validation sweep's own main: the X connection's rules a host sets, then
 // the framework's message thread, as in every test binary. It runs on a virtual
 // display of its own (with-display.sh), never on the user's screen.
-#include <juce_events/juce_events.h>
-
-#include <gtest/gtest.h>
+#include "support/JuceEnvironment.h"
 
 #include <X11/Xlib.h>
 
@@ -17,16 +15,6 @@ int ignoreXError (Display*, XErrorEvent*)
 {
     return 0;
 }
-
-class JuceEnvironment final : public ::testing::Environment
-{
-public:
-    void SetUp() override { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { initialiser.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-};
 } // namespace
 
 int main (int argc, char** argv)

@@ -173,10 +173,9 @@ TEST (LookAndFeel, KnobsDrawTheirValueArcAndTinyOnesStillShowATrack)
 }
 } // namespace
 
-TEST (Fonts, DefaultTypefaceInBoldIsHeavierThanPlain)
+TEST (Fonts, BoldIsHeavierThanPlain)
 {
-    // On JUCE 7 an empty typeface name in bold finds no bold face on Linux: the text comes out
-    // plain or not at all. Bold text has to put down clearly more ink than plain text.
+    // The two compiled-in faces, each where it belongs: bold text puts down clearly more ink.
     auto ink = [] (const juce::Font& font) {
         const auto image = rendering::draw (200, 30, [&] (juce::Graphics& g) {
             g.setColour (juce::Colours::white);
@@ -186,7 +185,6 @@ TEST (Fonts, DefaultTypefaceInBoldIsHeavierThanPlain)
         return rendering::inkPixels (image, image.getBounds(), 100);
     };
 
-    EXPECT_EQ (Fonts::bold (14.0f).getTypefaceName(), juce::Font::getDefaultSansSerifFontName());
     EXPECT_GT (ink (Fonts::plain (14.0f)), 50);
     EXPECT_GT (ink (Fonts::bold (14.0f)), ink (Fonts::plain (14.0f)) * 5 / 4);
 }
