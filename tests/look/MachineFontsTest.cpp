@@ -28,9 +28,9 @@ const juce::Rectangle<int> bubbleArea { 500, editorHeight, 300, stripHeight };
     knobs' text boxes, which the framework draws), with a tooltip and a value bubble's text below. */
 juce::Image renderCaptions()
 {
-    ScopedTemporaryHome home;
+    TemporaryFolder settings;
     RVEQAudioProcessor processor;
-    RVEQAudioProcessorEditor editor (processor);
+    RVEQAudioProcessorEditor editor (processor, settings.getChildFile ("editor.settings"));
     editor.setSize (editorWidth, editorHeight);
     const auto controls = editor_testing::findControls (editor);
     auto& lookAndFeel = editor.getLookAndFeel();
@@ -72,9 +72,9 @@ juce::Image renderedByChildWithMachineFonts (const juce::File& png)
 
 TEST (MachineFonts, EveryFontIsTheCompiledInTypeface)
 {
-    ScopedTemporaryHome home;
+    TemporaryFolder settings;
     RVEQAudioProcessor processor;
-    RVEQAudioProcessorEditor editor (processor);
+    RVEQAudioProcessorEditor editor (processor, settings.getChildFile ("editor.settings"));
     const auto controls = editor_testing::findControls (editor);
     auto& lookAndFeel = editor.getLookAndFeel();
     auto* knobTextBox = editor_testing::textBoxOf (*controls.inputGain);
