@@ -1,5 +1,6 @@
 #include "ResponseCurve.h"
 
+#include "dsp/EqSnapshot.h"
 #include "processor/Parameters.h"
 
 #include <cmath>
@@ -15,7 +16,21 @@ bool isOn (const juce::AudioProcessorValueTreeState& parameters, const char* id)
     return value != nullptr && value->load() >= 0.5f;
 }
 
-/** The sections that shape the curve, by section index (low cut, high cut, then the six bands). */
+SectionSwitches sectionSwitches (const juce::AudioProcessorValueTreeState& parameters)
+{
+    SectionSwitches switches;
+    switches.filtersOn = isOn (parameters, ParameterIds::filtersOn);
+    switches.highPassOn = isOn (parameters, ParameterIds::highPassOn);
+    switches.lowPassOn = isOn (parameters, ParameterIds::lowPassOn);
+    switches.eqOn = isOn (parameters, ParameterIds::eqOn);
+
+    for (size_t band = 0; band < switches.bandOn.size(); ++band)
+        switches.bandOn[band] = isOn (parameters, ParameterIds::bandOn[band]);
+
+    return switches;
+}
+
+/** The sections that shape the curve, in chain order: those the engine runs, none while bypassed. */
 std::vector<int> activeSections (const juce::AudioProcessorValueTreeState& parameters)
 {
     std::vector<int> sections;
@@ -23,19 +38,11 @@ std::vector<int> activeSections (const juce::AudioProcessorValueTreeState& param
     if (isOn (parameters, ParameterIds::bypass))
         return sections;
 
-    if (isOn (parameters, ParameterIds::filtersOn))
-    {
-        if (isOn (parameters, ParameterIds::highPassOn))
-            sections.push_back (0);
+    const auto switches = sectionSwitches (parameters);
 
-        if (isOn (parameters, ParameterIds::lowPassOn))
-            sections.push_back (1);
-    }
-
-    if (isOn (parameters, ParameterIds::eqOn))
-        for (int band = 0; band < ParameterIds::numBands; ++band)
-            if (isOn (parameters, ParameterIds::bandOn[(size_t) band]))
-                sections.push_back (2 + band);
+    for (int section = 0; section < EqSnapshot::numSections; ++section)
+        if (isSectionOn (switches, section))
+            sections.push_back (section);
 
     return sections;
 }

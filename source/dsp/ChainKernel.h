@@ -18,6 +18,10 @@
 // function compiled for AVX2 that inlines these templates gets four-lane
 // registers, the default build two-lane SSE2 ones.
 
+#include "EngineConstants.h"
+#include "EqEngine.h"
+#include "EqSnapshot.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -38,6 +42,10 @@
 
 namespace chain_kernel
 {
+inline constexpr int maxSections = EqSnapshot::numSections;
+inline constexpr std::size_t numCoefficients = EqSnapshot::numCoefficients;
+inline constexpr int maxChannels = EqEngine::maxChannels;
+
 /** Everything one run over part of a block reads and updates. The engine fills
     it from its members and takes the results back. */
 struct Job
@@ -48,14 +56,15 @@ struct Job
     int numChannels;
 
     // The engine's own arrays, by section index, read at the start and written at the end.
-    using Coefficients = std::array<std::array<double, 5>, 8>;
+    using Coefficients = std::array<std::array<double, numCoefficients>, maxSections>;
+    using State = std::array<std::array<std::array<double, 2>, maxSections>, maxChannels>;
     Coefficients* coefficients; // in use: b0, b1, b2, a1, a2
     const Coefficients* targets;
-    std::array<std::array<std::array<double, 2>, 8>, 2>* state; // per channel and section: z1, z2
+    State* state; // per channel and section: z1, z2
 
-    int numSections; // active sections, 1 to 8
-    int sections[8]; // their indices, in chain order
-    bool gliding[8]; // by packed position
+    int numSections;           // active sections, 1 to maxSections
+    int sections[maxSections]; // their indices, in chain order
+    bool gliding[maxSections]; // by packed position
 
     // The smoothed gains and where they are heading, as the engine keeps them.
     float inputGain, inputGainTarget;
@@ -64,21 +73,21 @@ struct Job
     float mix, mixTarget;
 
     float inputPeak; // running peaks, updated in place
-    float channelOutputPeak[2];
+    float channelOutputPeak[maxChannels];
 };
 
-/** One step of the 1 % glide towards the target, snapping once within 1e-5 of
-    it. Gains glide in float, coefficients in double.
+/** One step of the glide towards the target, snapping once within the snap
+    distance of it. Gains glide in float, coefficients in double.
 
-    Above a magnitude of 2 a float's spacing makes 1 % of a gap smaller than the
-    snap distance round away to nothing, so the glide would stall just short of
-    its target for ever (a gain above +6 dB). A step that no longer moves the
-    value therefore snaps as well. */
+    Above a magnitude of 2 a float's spacing makes the step for a gap smaller than
+    the snap distance round away to nothing, so the glide would stall just short of
+    its target for ever (a gain above +6 dB). A step that no longer moves the value
+    therefore snaps as well. */
 template <typename Value>
 RVEQ_ALWAYS_INLINE Value glideStep (Value now, Value target) noexcept
 {
-    const auto next = now + (target - now) * Value (0.01);
-    return (std::abs (target - next) < Value (1.0e-5) || next == now) ? target : next;
+    const auto next = now + (target - now) * Value (EngineConstants::glideFraction);
+    return (std::abs (target - next) < Value (EngineConstants::snapDistance) || next == now) ? target : next;
 }
 
 RVEQ_ALWAYS_INLINE float glideTowards (float now, float target) noexcept
@@ -88,7 +97,7 @@ RVEQ_ALWAYS_INLINE float glideTowards (float now, float target) noexcept
 
 RVEQ_ALWAYS_INLINE float mixTowards (float mix, float target) noexcept
 {
-    constexpr auto step = 1.0f / 256.0f;
+    constexpr auto step = EngineConstants::bypassFadeStep;
     if (target > mix)
         return std::min (mix + step, target);
     if (target < mix)
@@ -213,8 +222,8 @@ struct Chain
     static constexpr int stretch = 64;
     static constexpr auto stretchSize = (std::size_t) stretch;
 
-    V b[numSteps][5]; // in use, at the end of the last stretch
-    V target[numSteps][5];
+    V b[numSteps][numCoefficients]; // in use, at the end of the last stretch
+    V target[numSteps][numCoefficients];
     M glidingLanes[numSteps];
     bool anyGliding[numSteps];
     bool guarded[numSteps]; // a lane that does not glide would move if it were glided: mask it
@@ -248,8 +257,6 @@ struct Chain
 
     RVEQ_ALWAYS_INLINE void load (const Job& job) noexcept
     {
-        constexpr double identity[5] { 1.0, 0.0, 0.0, 0.0, 0.0 };
-
         for (std::size_t s = 0; s < numSteps; ++s)
         {
             padded[s] = false;
@@ -261,17 +268,17 @@ struct Chain
                 const auto p = sectionOf (lane, (int) s);
                 const auto real = p < job.numSections;
                 const auto k = real ? (std::size_t) job.sections[p] : 0;
-                const auto* now = real ? (*job.coefficients)[k].data() : identity;
+                const auto* now = real ? (*job.coefficients)[k].data() : EngineConstants::passThrough.data();
                 const auto glides = real && job.gliding[p];
 
-                for (std::size_t j = 0; j < 5; ++j)
+                for (std::size_t j = 0; j < numCoefficients; ++j)
                     b[s][j][lane] = now[j];
 
                 if constexpr (glide)
                 {
-                    const auto* heading = real ? (*job.targets)[k].data() : identity;
+                    const auto* heading = real ? (*job.targets)[k].data() : EngineConstants::passThrough.data();
 
-                    for (std::size_t j = 0; j < 5; ++j)
+                    for (std::size_t j = 0; j < numCoefficients; ++j)
                     {
                         target[s][j][lane] = heading[j];
 
@@ -321,7 +328,7 @@ struct Chain
                 const auto k = (std::size_t) job.sections[p];
 
                 if (glide)
-                    for (std::size_t j = 0; j < 5; ++j)
+                    for (std::size_t j = 0; j < numCoefficients; ++j)
                         (*job.coefficients)[k][j] = b[s][j][lane];
 
                 for (std::size_t c = 0; c < chains; ++c)
@@ -342,18 +349,18 @@ struct Chain
         reach its snap distance within `length` steps (at most a stretch),
         so that the snap test is needed. Far enough away, or already there, it is
         not. True when any register needs it. */
-    RVEQ_ALWAYS_INLINE bool findSnaps (int length, bool (&mayArrive)[numSteps][5]) const noexcept
+    RVEQ_ALWAYS_INLINE bool findSnaps (int length, bool (&mayArrive)[numSteps][numCoefficients]) const noexcept
     {
         auto any = false;
-        // 0.99^length with a margin for rounding, which moves a step by far less
-        // than 1e-12 of the coefficient.
+        // The share of a gap left after length steps, with a margin for rounding,
+        // which moves a step by far less than 1e-12 of the coefficient.
         static constexpr auto shrink = [] {
             std::array<double, stretch + 1> factors {};
             auto power = 1.0;
             for (auto& factor : factors)
             {
                 factor = 0.999 * power;
-                power *= 0.99;
+                power *= 1.0 - EngineConstants::glideFraction;
             }
             return factors;
         }();
@@ -362,7 +369,7 @@ struct Chain
 
         for (std::size_t s = 0; s < numSteps; ++s)
         {
-            for (std::size_t j = 0; j < 5; ++j)
+            for (std::size_t j = 0; j < numCoefficients; ++j)
             {
                 mayArrive[s][j] = false;
 
@@ -371,7 +378,9 @@ struct Chain
 
                 const auto gap = magnitude (target[s][j] - b[s][j]);
                 const auto size = magnitude (b[s][j]);
-                const M safe = (gap == 0.0) | ((gap * factor > 1.0e-5 + margin * (1.0 + size)) & (size < 1.0e6));
+                const M safe =
+                    (gap == 0.0)
+                    | ((gap * factor > EngineConstants::snapDistance + margin * (1.0 + size)) & (size < 1.0e6));
                 const M unsafe = glidingLanes[s] & ~safe;
 
                 for (int lane = 0; lane < width; ++lane)
@@ -401,10 +410,11 @@ struct Chain
         coefficients one step, then runs every section of every channel. */
     template <bool edge, bool testSnaps>
     RVEQ_ALWAYS_INLINE void runSteps (int from, int to, int base, int length, const double (*fresh)[stretchSize],
-                                      double (*made)[stretchSize], const bool (&mayArrive)[numSteps][5]) noexcept
+                                      double (*made)[stretchSize],
+                                      const bool (&mayArrive)[numSteps][numCoefficients]) noexcept
     {
         V state1[chains][numSteps], state2[chains][numSteps], last[chains], beforeLast[chains];
-        V now[glide ? numSteps : 1][5];
+        V now[glide ? numSteps : 1][numCoefficients];
 
         unrolled<chains> ([&] (auto c) RVEQ_LAMBDA_INLINE {
             unrolled<numSteps> ([&] (auto s) RVEQ_LAMBDA_INLINE {
@@ -418,7 +428,7 @@ struct Chain
 
         if constexpr (glide)
             unrolled<numSteps> ([&] (auto s) RVEQ_LAMBDA_INLINE {
-                unrolled<5> ([&] (auto j) RVEQ_LAMBDA_INLINE { now[s][j] = b[s][j]; });
+                unrolled<numCoefficients> ([&] (auto j) RVEQ_LAMBDA_INLINE { now[s][j] = b[s][j]; });
             });
 
         for (int t = from; t < to; ++t)
@@ -437,13 +447,13 @@ struct Chain
                     const auto masked = edge || guarded[s];
                     const auto lanes = glidingLanes[s] & inUse;
 
-                    unrolled<5> ([&] (auto j) RVEQ_LAMBDA_INLINE {
+                    unrolled<numCoefficients> ([&] (auto j) RVEQ_LAMBDA_INLINE {
                         const auto current = now[s][j];
-                        auto next = current + (target[s][j] - current) * 0.01;
+                        auto next = current + (target[s][j] - current) * EngineConstants::glideFraction;
 
                         if (testSnaps && mayArrive[s][j])
                         {
-                            const auto near = magnitude (target[s][j] - next) < 1.0e-5;
+                            const auto near = magnitude (target[s][j] - next) < EngineConstants::snapDistance;
                             next = (near | (next == current)) ? target[s][j] : next;
                         }
 
@@ -499,7 +509,7 @@ struct Chain
 
         if constexpr (glide)
             unrolled<numSteps> ([&] (auto s) RVEQ_LAMBDA_INLINE {
-                unrolled<5> ([&] (auto j) RVEQ_LAMBDA_INLINE { b[s][j] = now[s][j]; });
+                unrolled<numCoefficients> ([&] (auto j) RVEQ_LAMBDA_INLINE { b[s][j] = now[s][j]; });
             });
     }
 
@@ -510,7 +520,7 @@ struct Chain
         const auto middleStart = std::max (from, std::min (lag, to));
         const auto middleEnd = std::max (middleStart, std::min (to, length));
 
-        bool mayArrive[numSteps][5];
+        bool mayArrive[numSteps][numCoefficients];
         for (auto& row : mayArrive)
             for (auto& flag : row)
                 flag = true;

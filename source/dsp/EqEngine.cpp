@@ -1,6 +1,7 @@
 #include "EqEngine.h"
 
 #include "ChainKernel.h"
+#include "EngineConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,12 +12,12 @@
 
 namespace
 {
-constexpr double coefficientTolerance = 1.0e-12;
-constexpr float fadeStep = 1.0f / 256.0f;
 constexpr float minimumGain = 0.01f;
 constexpr float maximumGain = 16.0f;
 
-constexpr std::array<double, EqSnapshot::numCoefficients> identity { 1.0, 0.0, 0.0, 0.0, 0.0 };
+using EngineConstants::coefficientTolerance;
+using EngineConstants::passThrough;
+using EngineConstants::sectionFadeStep;
 
 using chain_kernel::glideStep;
 using chain_kernel::glideTowards;
@@ -43,7 +44,7 @@ void EqEngine::reset() noexcept
     targets.outputGain = 1.0f;
 
     for (auto& section : targets.coefficients)
-        section = identity;
+        section = passThrough;
 
     state = {};
     inputPeak = 0.0f;
@@ -58,25 +59,12 @@ void EqEngine::reset() noexcept
     glideMask = 0;
 
     for (auto& section : current)
-        section = identity;
+        section = passThrough;
 
     mix = 1.0f;
     inputGainNow = 1.0f;
     outputGainNow = 1.0f;
     polarityNow = 1.0f;
-}
-
-bool EqEngine::isSectionOn (int section) const noexcept
-{
-    switch (section)
-    {
-        case EqSnapshot::lowCut:
-            return targets.filtersOn != 0 && targets.highPassOn != 0;
-        case EqSnapshot::highCut:
-            return targets.filtersOn != 0 && targets.lowPassOn != 0;
-        default:
-            return targets.eqOn != 0 && targets.bandOn[(size_t) (section - EqSnapshot::firstBand)] != 0;
-    }
 }
 
 void EqEngine::clearSection (int section) noexcept
@@ -127,11 +115,13 @@ void EqEngine::applySnapshot (const EqSnapshot& snapshot) noexcept
     targets.inputGain = std::clamp (targets.inputGain, minimumGain, maximumGain);
     targets.outputGain = std::clamp (targets.outputGain, minimumGain, maximumGain);
 
+    const auto switches = sectionSwitches (targets);
+
     for (int k = 0; k < numSections; ++k)
     {
         const auto index = (size_t) k;
         const auto bit = 1u << k;
-        fadeTarget[index] = isSectionOn (k) ? 1.0f : 0.0f;
+        fadeTarget[index] = isSectionOn (switches, k) ? 1.0f : 0.0f;
 
         if (fadeTarget[index] != fadePosition[index])
             fadeMask |= bit;
@@ -291,7 +281,8 @@ void EqEngine::runSectionPass (double* values, int numChannels) noexcept
         const auto index = (size_t) k;
         auto position = fadePosition[index];
         const auto target = fadeTarget[index];
-        position = target > position ? std::min (position + fadeStep, target) : std::max (position - fadeStep, target);
+        position = target > position ? std::min (position + sectionFadeStep, target)
+                                     : std::max (position - sectionFadeStep, target);
         fadePosition[index] = position;
 
         if (position == target)

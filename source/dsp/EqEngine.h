@@ -10,9 +10,10 @@
     and processes one or two channels in place.
 
     The sections run in double precision, converting to float only where a
-    sample is written. Gains, polarity and filter coefficients glide by 1 % of
-    the remaining distance per sample; sections fade in and out over 256 samples when
-    switched; the bypass crossfades to the untouched input over 256 samples.
+    sample is written. Gains, polarity and filter coefficients glide by a fixed
+    fraction of the remaining distance per sample; sections fade in and out when
+    switched, and the bypass crossfades to the untouched input, over a fixed number
+    of samples (the figures are in EngineConstants.h).
     Nothing here allocates, locks or waits.
 */
 class EqEngine
@@ -71,7 +72,6 @@ private:
     using Coefficients = std::array<double, EqSnapshot::numCoefficients>;
     using SectionState = std::array<double, 2>; // z1, z2 of transposed direct form II
 
-    bool isSectionOn (int section) const noexcept;
     bool isSettled() const noexcept;
     void clearSection (int section) noexcept;
     void jumpToTargets() noexcept;

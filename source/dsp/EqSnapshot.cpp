@@ -12,6 +12,33 @@ static_assert (offsetof (EqSnapshot, coefficients) == 4 * (7 + EqSnapshot::numBa
                                  + sizeof (double) * EqSnapshot::numSections * EqSnapshot::numCoefficients,
                "the hashed fields must be packed without padding");
 
+SectionSwitches sectionSwitches (const EqSnapshot& snapshot) noexcept
+{
+    SectionSwitches switches;
+    switches.filtersOn = snapshot.filtersOn != 0;
+    switches.highPassOn = snapshot.highPassOn != 0;
+    switches.lowPassOn = snapshot.lowPassOn != 0;
+    switches.eqOn = snapshot.eqOn != 0;
+
+    for (size_t band = 0; band < switches.bandOn.size(); ++band)
+        switches.bandOn[band] = snapshot.bandOn[band] != 0;
+
+    return switches;
+}
+
+bool isSectionOn (const SectionSwitches& switches, int section) noexcept
+{
+    switch (section)
+    {
+        case EqSnapshot::lowCut:
+            return switches.filtersOn && switches.highPassOn;
+        case EqSnapshot::highCut:
+            return switches.filtersOn && switches.lowPassOn;
+        default:
+            return switches.eqOn && switches.bandOn[(size_t) (section - EqSnapshot::firstBand)];
+    }
+}
+
 std::uint32_t fnv1a32 (const void* data, std::size_t numBytes) noexcept
 {
     const auto* bytes = static_cast<const unsigned char*> (data);

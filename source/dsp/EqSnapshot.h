@@ -54,6 +54,25 @@ struct EqSnapshot
     std::uint32_t hash;
 };
 
+/** The switches that decide which sections are in the chain. The bypass is not one of them:
+    it crossfades the whole chain to the input and leaves the sections as they are. */
+struct SectionSwitches
+{
+    bool filtersOn = false;  // the cut filters' master switch
+    bool highPassOn = false; // the low cut's own switch
+    bool lowPassOn = false;  // the high cut's own switch
+    bool eqOn = false;       // the bands' master switch
+    std::array<bool, EqSnapshot::numBands> bandOn {};
+};
+
+/** The switches a snapshot carries. */
+SectionSwitches sectionSwitches (const EqSnapshot& snapshot) noexcept;
+
+/** Whether a section (an EqSnapshot::Section) is switched in: a cut filter when the filters'
+    master switch and its own are on, a band when the EQ's master switch and its own are.
+    The engine and the display's curve both decide with this. */
+bool isSectionOn (const SectionSwitches& switches, int section) noexcept;
+
 /** 32-bit FNV-1a over a run of bytes. */
 std::uint32_t fnv1a32 (const void* data, std::size_t numBytes) noexcept;
 

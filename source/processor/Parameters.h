@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/EqSnapshot.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -47,7 +49,7 @@ inline constexpr const char* gateReductionMeter = "gateReductionMeter";
 inline constexpr const char* gateOpenMeter = "gateOpenMeter";
 
 /** The six bands in band order: low shelf, low mid, mid 1, mid 2, high mid, high shelf. */
-inline constexpr int numBands = 6;
+inline constexpr int numBands = EqSnapshot::numBands;
 inline constexpr std::array<const char*, numBands> bandOn { lowOn, lowMidOn, mid1On, mid2On, highMidOn, highOn };
 inline constexpr std::array<const char*, numBands> bandFreq { lowFreq,  lowMidFreq,  mid1Freq,
                                                               mid2Freq, highMidFreq, highFreq };
