@@ -349,6 +349,7 @@ void RVEQDisplay::paint (juce::Graphics& g)
 void RVEQDisplay::setBackdrop (std::function<juce::Colour (int)> rowColours)
 {
     backdrop = std::move (rowColours);
+    setOpaque (backdrop != nullptr);
 }
 
 juce::Rectangle<int> RVEQDisplay::getOpaquePixels() const noexcept
@@ -365,6 +366,23 @@ void RVEQDisplay::drawBackground (juce::Graphics& g, const juce::RectangleList<i
 
     if (backdrop != nullptr)
     {
+        // What lies beneath, wherever the frame's fill leaves it showing: over a backdrop the
+        // display paints every one of its pixels, so the window need not paint beneath it.
+        {
+            const juce::Graphics::ScopedSaveState state (g);
+            const auto wholeRows = RowFill::rowsAreWholeDevicePixels (g);
+            if (wholeRows)
+                g.excludeClipRegion (getOpaquePixels());
+
+            // On a display that scales by a fraction a row covers device pixels partly: each
+            // reaches into the next, which paints over it, so no device pixel is left uncovered.
+            for (int y = 0; y < getHeight(); ++y)
+            {
+                g.setColour (backdrop (y));
+                g.fillRect (0, y, getWidth(), wholeRows || y + 1 == getHeight() ? 1 : 2);
+            }
+        }
+
         RowFill::fillRoundedRectangle (g, frame, 3.0f, 3.0f, layer, backdrop, hidden);
     }
     else

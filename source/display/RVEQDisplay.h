@@ -58,8 +58,9 @@ public:
 
     /** What the parent paints behind the display: the opaque colour of each of its rows, in the
         display's own coordinates. With it, the translucent background is filled as opaque rows
-        blended over those colours instead of pixel by pixel (see RowFill). Without it, the
-        display draws translucent over whatever lies behind. */
+        blended over those colours instead of pixel by pixel (see RowFill), and the display
+        paints every pixel of its own, opaque, so that nothing need be painted beneath it.
+        Without it, the display draws translucent over whatever lies behind. */
     void setBackdrop (std::function<juce::Colour (int)> rowColours);
 
     /** The pixels, in the display's own coordinates, that its paint covers with opaque colour when
