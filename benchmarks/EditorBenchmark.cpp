@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -113,15 +114,18 @@ void editorOwnLayers (benchmark::State& state)
 }
 
 /** One tick of the window's two timers, as the message loop runs them, and the paint of what
-    they marked, as a host window's software peer paints it: idle (range 0: no audio, everything
-    settled) or busy (range 1: pink noise through the processor before every tick, so the meters
-    and the analyser move). Reports the pixels painted per tick. */
+    they marked, as a host window's software peer paints it (into an ARGB image, as the
+    framework's X11 windows do): idle (range 0: no audio, everything settled), pink noise (1)
+    or steady tones (2: 240 Hz left, 720 Hz right, as JACK's test client plays them) through the
+    processor before every tick. Reports the pixels painted per tick. */
 void editorTick (benchmark::State& state)
 {
-    const auto busy = state.range (0) == 1;
+    const auto signal = state.range (0);
+    const auto busy = signal != 0;
     RunningEditor running (1600, 760);
     RepaintRecorder recorder (*running.editor);
-    juce::Image image (juce::Image::RGB, 1600, 760, true, juce::SoftwareImageType());
+    juce::Image image (juce::Image::ARGB, 1600, 760, true, juce::SoftwareImageType());
+    double phase = 0.0;
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
@@ -133,6 +137,14 @@ void editorTick (benchmark::State& state)
         {
             for (int i = 0; i < blockSize; ++i)
             {
+                if (signal == 2)
+                {
+                    phase += juce::MathConstants<double>::twoPi * 240.0 / sampleRate;
+                    buffer.setSample (0, i, 0.2f * (float) std::sin (phase));
+                    buffer.setSample (1, i, 0.2f * (float) std::sin (3.0 * phase));
+                    continue;
+                }
+
                 // White noise through three one-pole filters: close to pink across the audible band.
                 const auto white = random.nextFloat() * 2.0f - 1.0f;
                 pink[0] = 0.99765f * pink[0] + white * 0.0990460f;
@@ -186,7 +198,7 @@ void editorTick (benchmark::State& state)
     state.counters["pixels painted per tick"] = pixels / (double) std::max<benchmark::IterationCount> (state.iterations(), 1);
 }
 
-BENCHMARK (editorTick)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (editorTick)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (editorOwnLayers)->Args ({ 1600, 760 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (editorPaint)
     ->Args ({ 1600, 760 })
