@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EditorLayout.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 class RVEQAudioProcessor;
@@ -20,9 +22,10 @@ public:
         int height;
     };
 
-    static constexpr int defaultWidth = 1600, defaultHeight = 760;
-    static constexpr int minWidth = 800, minHeight = 380;
-    static constexpr int maxWidth = 2400, maxHeight = 1140;
+    // The design size, and half and one and a half times it.
+    static constexpr int defaultWidth = EditorLayout::referenceWidth, defaultHeight = EditorLayout::referenceHeight;
+    static constexpr int minWidth = defaultWidth / 2, minHeight = defaultHeight / 2;
+    static constexpr int maxWidth = defaultWidth * 3 / 2, maxHeight = defaultHeight * 3 / 2;
 
     /** Opens the settings file at the given place (it need not exist yet); the state tree is
         not touched. */

@@ -36,7 +36,7 @@ RVEQAudioProcessorEditor::RVEQAudioProcessorEditor (RVEQAudioProcessor& p, const
     // nothing until it has been loaded below.
     setResizeLimits (EditorSizeStore::minWidth, EditorSizeStore::minHeight, EditorSizeStore::maxWidth,
                      EditorSizeStore::maxHeight);
-    getConstrainer()->setFixedAspectRatio (800.0 / 380.0);
+    getConstrainer()->setFixedAspectRatio ((double) EditorLayout::referenceWidth / EditorLayout::referenceHeight);
 
     // Not through the constrainer: a stored size with another ratio opens as it is.
     const auto size = sizeStore.load();
