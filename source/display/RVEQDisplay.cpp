@@ -700,49 +700,83 @@ void RVEQDisplay::fillBelowFloor (juce::Graphics& g, const FloorAreas& areas) co
     }
 }
 
+namespace
+{
+/** The first and last of `points` whose pieces can reach the columns being painted, with room
+    for the widest stroke and one piece more each side (a spline piece and a stroke's joint look
+    at their neighbours): all of them for a whole paint. A stroke's edges are then built for
+    those columns only, with the same pieces and so the same pixels there. */
+template <size_t count>
+std::pair<size_t, size_t> piecesReaching (const std::array<juce::Point<float>, count>& points,
+                                          juce::Rectangle<int> columns)
+{
+    constexpr auto margin = 12.0f;
+    size_t first = 0, last = count - 1;
+    while (first + 1 < count && points[first + 1].x < (float) columns.getX() - margin)
+        ++first;
+    while (last > first + 1 && points[last - 1].x > (float) columns.getRight() + margin)
+        --last;
+
+    return { first > 0 ? first - 1 : 0, std::min (last + 1, count - 1) };
+}
+} // namespace
+
 void RVEQDisplay::drawSpectrum (juce::Graphics& g,
                                 const std::array<juce::Point<float>, DisplayGeometry::analyserPoints>& points,
                                 const Floor& floor) const
 {
-    // A Catmull-Rom spline through every point.
-    juce::Path path;
-    path.preallocateSpace (3 * 4 * (int) points.size());
-    path.startNewSubPath (points[0]);
+    // A Catmull-Rom spline through the points from first to last.
+    const auto spline = [&points] (size_t first, size_t last) {
+        juce::Path path;
+        path.preallocateSpace (3 * 4 * (int) (last - first + 1));
+        path.startNewSubPath (points[first]);
 
-    for (int j = 0; j + 1 < (int) points.size(); ++j)
-    {
-        const auto [c1, c2] = splineControls (points, j);
-        path.cubicTo (c1, c2, points[(size_t) j + 1]);
-    }
+        for (auto j = first; j < last; ++j)
+        {
+            const auto [c1, c2] = splineControls (points, (int) j);
+            path.cubicTo (c1, c2, points[j + 1]);
+        }
+
+        return path;
+    };
 
     g.setGradientFill (spectrumGradient());
-    g.fillPath (areaUnder (path, floor, floor.spectrum));
+    g.fillPath (areaUnder (spline (0, points.size() - 1), floor, floor.spectrum));
+
+    const auto [first, last] = piecesReaching (points, g.getClipBounds());
+    const auto trace = spline (first, last);
 
     g.setColour (RVEQPalette::accent.withAlpha (0.09f));
-    g.strokePath (path, juce::PathStrokeType (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (trace, juce::PathStrokeType (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
     g.setColour (RVEQPalette::accent.withAlpha (0.58f));
-    g.strokePath (path, juce::PathStrokeType (1.35f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (trace, juce::PathStrokeType (1.35f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 void RVEQDisplay::drawResponseCurve (juce::Graphics& g,
                                      const std::array<juce::Point<float>, DisplayGeometry::curvePoints>& points,
                                      const Floor& floor) const
 {
-    juce::Path path;
-    path.preallocateSpace (3 * (int) points.size());
-    path.startNewSubPath (points[0]);
-    for (size_t k = 1; k < points.size(); ++k)
-        path.lineTo (points[k]);
+    const auto polyline = [&points] (size_t first, size_t last) {
+        juce::Path path;
+        path.preallocateSpace (3 * (int) (last - first + 1));
+        path.startNewSubPath (points[first]);
+        for (auto k = first + 1; k <= last; ++k)
+            path.lineTo (points[k]);
+        return path;
+    };
 
     g.setGradientFill (responseGradient());
-    g.fillPath (areaUnder (path, floor, floor.both));
+    g.fillPath (areaUnder (polyline (0, points.size() - 1), floor, floor.both));
+
+    const auto [first, last] = piecesReaching (points, g.getClipBounds());
+    const auto curve = polyline (first, last);
 
     g.setColour (RVEQPalette::accent.withAlpha ((juce::uint8) 0x21));
-    g.strokePath (path, juce::PathStrokeType (7.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+    g.strokePath (curve, juce::PathStrokeType (7.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
 
     g.setColour (RVEQPalette::accent.brighter (0.3f));
-    g.strokePath (path, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+    g.strokePath (curve, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
 }
 
 void RVEQDisplay::drawBandMarkers (juce::Graphics& g) const
