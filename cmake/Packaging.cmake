@@ -27,6 +27,33 @@ add_custom_command (OUTPUT "${rveq_man_page}"
 add_custom_target (RVEQ_ManPage ALL DEPENDS "${rveq_man_page}")
 install (FILES "${rveq_man_page}" DESTINATION share/man/man1)
 
+# The copyright file Debian's tools and users look for: RV-EQ's licence, and that of the fonts
+# compiled into the binaries, as the font package states it.
+set (RVEQ_FONT_COPYRIGHT "/usr/share/doc/fonts-dejavu-core/copyright"
+     CACHE FILEPATH "The licence of the fonts compiled into the binaries, shipped in the package")
+if (NOT EXISTS "${RVEQ_FONT_COPYRIGHT}")
+    message (FATAL_ERROR "No font licence at ${RVEQ_FONT_COPYRIGHT}: install fonts-dejavu-core, or set RVEQ_FONT_COPYRIGHT")
+endif()
+file (READ "${RVEQ_FONT_COPYRIGHT}" rveq_font_copyright)
+string (REGEX REPLACE "^Format:[^\n]*\n" "" rveq_font_copyright "${rveq_font_copyright}")
+set (rveq_copyright "${CMAKE_CURRENT_BINARY_DIR}/copyright")
+file (WRITE "${rveq_copyright}"
+      "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+      "Upstream-Name: RV-EQ\n"
+      "Source: https://brimvane.com\n\n"
+      "Files: *\n"
+      "Copyright: Brimvane\n"
+      "License: GPL-3+\n"
+      " RV-EQ is free software: you can redistribute it and/or modify it under the terms of\n"
+      " the GNU General Public License as published by the Free Software Foundation, either\n"
+      " version 3 of the License, or (at your option) any later version.\n"
+      " .\n"
+      " On Debian systems, the full text of the GNU General Public License version 3 can be\n"
+      " found in /usr/share/common-licenses/GPL-3.\n\n"
+      "Comment: The binaries hold the DejaVu Sans fonts, whose licence follows.\n\n"
+      "${rveq_font_copyright}")
+install (FILES "${rveq_copyright}" DESTINATION share/doc/rv-eq)
+
 # scripts/package builds what the package holds; packing does not build everything first.
 set (CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 

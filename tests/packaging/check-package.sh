@@ -33,6 +33,7 @@ expected=(
     /usr/share/applications/rv-eq.desktop
     /usr/share/icons/hicolor/scalable/apps/rv-eq.svg
     /usr/share/man/man1/rveq-render.1.gz
+    /usr/share/doc/rv-eq/copyright
 )
 for file in "${expected[@]}"; do
     grep -qx "$file" "$work/files" || fail "the package lacks $file"
@@ -45,7 +46,7 @@ presets=$(ls "$(dirname "$0")/../../presets"/*.xml | wc -l)
     || fail "the LV2 preset bundle does not hold one description per preset ($presets) and its manifest"
 
 unexpected=$(grep -v -e '^/usr/bin' -e '^/usr/lib/lv2' -e '^/usr/lib/vst3' -e '^/usr/share/vst3/presets' \
-    -e '^/usr/share/applications' -e '^/usr/share/icons' -e '^/usr/share/man' "$work/files" || true)
+    -e '^/usr/share/applications' -e '^/usr/share/icons' -e '^/usr/share/man' -e '^/usr/share/doc/rv-eq' "$work/files" || true)
 [ -z "$unexpected" ] || fail "the package holds what it should not: $unexpected"
 
 # The libraries the binaries link, as dpkg-shlibdeps found them, and those opened at run time.
@@ -57,6 +58,11 @@ done
 # Unpacked, the tool runs and the plug-ins load where the package puts them.
 dpkg-deb -x "$deb" "$work/root"
 root="$work/root/usr"
+
+# Its copyright file states RV-EQ's licence and that of the fonts compiled into it.
+for licence in "License: GPL-3+" "License: bitstream-vera"; do
+    grep -q "^$licence" "$root/share/doc/rv-eq/copyright" || fail "the copyright file lacks \"$licence\""
+done
 mkdir -p "$work/home"
 HOME="$work/home" "$root/bin/rveq-render" --list-presets | grep -q "^lead-vocal " || fail "rveq-render does not run"
 
