@@ -87,7 +87,10 @@ void RVEQDisplay::setPlainValue (const char* id, float value)
 
 void RVEQDisplay::mouseDown (const juce::MouseEvent& e)
 {
-    // A release that never arrived leaves the last drag open.
+    // A release that never arrived leaves the last drag open, its marker drawn brighter.
+    if (selectedBand >= 0)
+        repaint();
+
     endDragGestures();
 
     std::array<juce::Point<float>, ParameterIds::numBands> markers;

@@ -25,6 +25,10 @@ RVEQAudioProcessorEditor::RVEQAudioProcessorEditor (RVEQAudioProcessor& p, const
     setLookAndFeel (&lookAndFeel);
     setResizable (true, true);
 
+    // The framework marks its tooltip opaque, but ours has rounded corners: what lies beneath
+    // them must still be painted.
+    tooltipWindow.setOpaque (false);
+
     // The layers paint every pixel of the window; they go first, behind everything else.
     setOpaque (true);
     addAndMakeVisible (layers, 0);

@@ -31,7 +31,8 @@ void KeptImage::paint (juce::Graphics& g)
     if (! kept.containsRectangle (bounds))
     {
         if (image.isNull())
-            image = juce::Image (juce::Image::RGB, width, height, false);
+            // Cleared: at a fractional scale the last column is covered only partly.
+            image = juce::Image (juce::Image::RGB, width, height, true);
 
         juce::Graphics imageGraphics (image);
         imageGraphics.addTransform (juce::AffineTransform::scale (scale));

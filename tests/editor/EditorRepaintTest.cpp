@@ -228,6 +228,14 @@ TEST_F (EditorRepaint, TheDisplayRepaintsForTheCurveAndAHeldMarkerOnly)
     EXPECT_EQ (recorder.take().getBounds(), displayArea);
     display.timerCallback();
     EXPECT_TRUE (recorder.take().isEmpty());
+
+    // A release that never arrives: the next press, on no marker, lets the marker go dim.
+    display.mouseDown (mouse::at (display, display.bandPoint (2)));
+    recorder.take();
+    display.mouseDown (mouse::at (display, { 2.0f, 2.0f }));
+    EXPECT_EQ (recorder.take().getBounds(), displayArea);
+    display.timerCallback();
+    EXPECT_TRUE (recorder.take().isEmpty());
 }
 
 TEST_F (EditorRepaint, PaintingOnlyWhatIsMarkedKeepsTheWindowRight)
