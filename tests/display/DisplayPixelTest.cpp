@@ -59,8 +59,9 @@ TEST (DisplayPixels, GainLabelsStandOnTheirLinesAtEverySize)
 {
     // The display's sizes in the smallest, the reference and the largest window; no audio and
     // every section off, so only the grid and the flat curve along 0 dB are drawn.
-    for (const auto& [w, h] : { std::pair { 612, 121 }, { 1224, 242 }, { 1836, 363 } })
+    for (const auto& size : { std::pair { 612, 121 }, { 1224, 242 }, { 1836, 363 } })
     {
+        const auto w = size.first, h = size.second; // a lambda below takes them, which it may not from a binding
         SCOPED_TRACE (juce::String (w) + " x " + juce::String (h));
         RVEQAudioProcessor processor;
         RVEQDisplay display (processor);
