@@ -297,10 +297,14 @@ RVEQAudioProcessorEditor::Look RVEQAudioProcessorEditor::currentLook() const
     return look;
 }
 
+juce::AffineTransform RVEQAudioProcessorEditor::windowTransform() const noexcept
+{
+    return juce::AffineTransform::scale (EditorLayout::scaleX (getWidth()), EditorLayout::scaleY (getHeight()));
+}
+
 juce::Rectangle<int> RVEQAudioProcessorEditor::inWindow (juce::Rectangle<float> reference) const
 {
-    const auto toWindow =
-        juce::AffineTransform::scale (EditorLayout::scaleX (getWidth()), EditorLayout::scaleY (getHeight()));
+    const auto toWindow = windowTransform();
     return reference.transformedBy (toWindow).getSmallestIntegerContainer().expanded (1);
 }
 
@@ -380,8 +384,7 @@ void RVEQAudioProcessorEditor::mouseDoubleClick (const juce::MouseEvent& e)
 
 void RVEQAudioProcessorEditor::placeMeters()
 {
-    const auto toWindow =
-        juce::AffineTransform::scale (EditorLayout::scaleX (getWidth()), EditorLayout::scaleY (getHeight()));
+    const auto toWindow = windowTransform();
     const auto mono = audioProcessor.getTotalNumInputChannels() == 1;
 
     if (mono)
@@ -406,8 +409,7 @@ void RVEQAudioProcessorEditor::placeMeters()
 //==============================================================================
 void RVEQAudioProcessorEditor::paintLayers (juce::Graphics& g) const
 {
-    const auto toWindow =
-        juce::AffineTransform::scale (EditorLayout::scaleX (getWidth()), EditorLayout::scaleY (getHeight()));
+    const auto toWindow = windowTransform();
 
     // The translucent layers are filled as opaque rows in window pixels (see RowFill), over the
     // background's rows, worked out once for this paint.
@@ -429,8 +431,7 @@ void RVEQAudioProcessorEditor::paintLayers (juce::Graphics& g) const
 
 RowFill::Layer RVEQAudioProcessorEditor::panelBodyInWindow (size_t panel) const
 {
-    const auto toWindow =
-        juce::AffineTransform::scale (EditorLayout::scaleX (getWidth()), EditorLayout::scaleY (getHeight()));
+    const auto toWindow = windowTransform();
     return EditorPainting::panelBody (panels()[panel].area.transformedBy (toWindow));
 }
 

@@ -110,6 +110,9 @@ private:
     /** Marks the parts of the layers that look differently now than in `shown`. */
     void repaintChangedLooks (const Look& shown, const Look& now);
 
+    /** Reference units to window pixels at the current size. */
+    juce::AffineTransform windowTransform() const noexcept;
+
     /** A reference area of the layers, in window pixels with a pixel round it. */
     juce::Rectangle<int> inWindow (juce::Rectangle<float> reference) const;
 
