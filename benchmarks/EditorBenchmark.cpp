@@ -83,12 +83,14 @@ void editorPaint (benchmark::State& state)
     RunningEditor running (width, height);
     juce::Image image (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
 
-    // The window's first child keeps its layers as an image: a resize draws them afresh.
+    // The window's first child and the display keep layers as images: a resize draws them afresh.
     auto* layers = running.editor->getChildComponent (0);
 
     for (auto _ : state)
     {
         layers->repaint();
+        if (auto* display = dynamic_cast<RVEQDisplay*> (running.displayTimer))
+            display->resized();
         juce::Graphics g (image);
         running.editor->paintEntireComponent (g, false);
         benchmark::ClobberMemory();

@@ -12,14 +12,19 @@
 
 namespace
 {
-// The floor's steps are this many columns wide: narrower ones follow the curves more closely,
-// but give the areas' outlines more edges.
-constexpr int floorStep = 32;
-
 size_t clampBand (int band) noexcept
 {
     return (size_t) juce::jlimit (0, ParameterIds::numBands - 1, band);
 }
+/** The Catmull-Rom spline's control points between points j and j + 1, its ends repeated. */
+template <size_t count>
+std::pair<juce::Point<float>, juce::Point<float>> splineControls (const std::array<juce::Point<float>, count>& points,
+                                                                  int j)
+{
+    auto at = [&] (int i) { return points[(size_t) juce::jlimit (0, (int) count - 1, i)]; };
+    return { at (j) + (at (j + 1) - at (j - 1)) / 6.0f, at (j + 1) - (at (j + 2) - at (j)) / 6.0f };
+}
+
 
 } // namespace
 
@@ -204,11 +209,7 @@ void RVEQDisplay::timerCallback()
 {
     updateSpectrum();
 
-    // The trace is drawn clamped to the plot: a level moving below its floor changes no pixel.
-    std::array<float, DisplayGeometry::analyserPoints> levels;
-    for (size_t i = 0; i < levels.size(); ++i)
-        levels[i] = juce::jlimit (DisplayGeometry::analyserFloorDb, DisplayGeometry::analyserCeilingDb, spectrumDb[i]);
-
+    const auto levels = drawnLevels();
     auto values = drawnValues();
 
     if (values != shownValues || selectedBand >= 0)
@@ -219,62 +220,94 @@ void RVEQDisplay::timerCallback()
         return;
     }
 
-    // Only the trace moved: repaint the columns where it did. A steady tone moves the points
-    // round it and leaves the rest still.
-    const auto moved = [&] (size_t i) { return levels[i] != shownLevels[i]; };
-    auto first = levels.size();
-    auto last = first;
-    for (size_t i = 0; i < levels.size(); ++i)
+    // Only the trace moved: repaint where it did. A steady tone moves the points round it and
+    // leaves the rest still.
+    if (levels == shownLevels)
+        return;
+
+    const auto area = areaOfMovedTrace (pointsOf (shownLevels), pointsOf (levels));
+    shownLevels = levels;
+    repaint (area);
+}
+
+juce::Rectangle<int> RVEQDisplay::areaOfMovedTrace (const SpectrumPoints& before, const SpectrumPoints& after) const
+{
+    // A spline piece lies within its end points and control points, which depend on the
+    // points either side: a piece moved when any of those four did. The glow's half width and
+    // its antialiased edge reach a few pixels further. Below both traces the area's gradient
+    // depends on the row alone, and above both only what is kept shows: neither changes.
+    // One rectangle round them all: the renderer's cost grows with the number of rectangles it
+    // clips to, and more of them, each tighter, measured no faster.
+    constexpr auto reach = 4.0f;
+    constexpr auto count = DisplayGeometry::analyserPoints;
+    // Bounds kept by hand: the framework's union drops a rectangle of no height, which a flat
+    // piece of trace is.
+    auto left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
+    auto top = left, bottom = right;
+
+    for (int j = 0; j + 1 < count; ++j)
     {
-        if (moved (i))
+        auto changed = false;
+        for (auto i = std::max (0, j - 1); i <= std::min (count - 1, j + 2); ++i)
+            changed = changed || before[(size_t) i] != after[(size_t) i];
+
+        if (! changed)
+            continue;
+
+        for (const auto* points : { &before, &after })
         {
-            first = std::min (first, i);
-            last = i;
+            const auto [c1, c2] = splineControls (*points, j);
+            for (const auto& p : { (*points)[(size_t) j], c1, c2, (*points)[(size_t) j + 1] })
+            {
+                left = std::min (left, p.x);
+                right = std::max (right, p.x);
+                top = std::min (top, p.y);
+                bottom = std::max (bottom, p.y);
+            }
         }
     }
 
-    if (first == levels.size())
-        return;
+    if (left > right)
+        return {};
 
-    shownLevels = levels;
-    repaint (columnsOfPoints ((int) first, (int) last));
-}
+    auto area = juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom)
+                    .expanded (reach)
+                    .getSmallestIntegerContainer()
+                    .getIntersection (getLocalBounds());
 
-juce::Rectangle<int> RVEQDisplay::columnsOfPoints (int first, int last) const
-{
-    // A point shapes the spline pieces up to two points either side of it; the glow's half
-    // width and its antialiased edge reach a few pixels further.
-    constexpr auto reach = 4.0f;
+    // A label or a marker is repainted whole: cut by the edge of a repaint, its glyphs' edge
+    // pixels come out a few levels different from a whole paint's. Growing over one text can
+    // cut another: repeat until none is cut. In whole pixels, so that a union's rounding cannot
+    // leave a text forever just outside.
     const auto plot = DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight());
-    const auto xOf = [this] (int point) { return xForFrequency (DisplayGeometry::analyserFrequency (point)); };
-    auto left = first <= 2 ? 0.0f : xOf (first - 2) - reach;
-    auto right = last >= DisplayGeometry::analyserPoints - 3 ? (float) getWidth() : xOf (last + 2) + reach;
-
-    // The rows under the trace are filled whole per step of the floor, which the moved pieces
-    // decide: repaint whole steps.
-    const auto origin = std::ceil (plot.getX());
-    const auto step = (float) floorStep;
-    left = std::max (0.0f, origin + std::floor ((left - origin) / step) * step);
-    right = std::min ((float) getWidth(), origin + std::ceil ((right - origin) / step) * step);
-
-    // A label is repainted whole: cut by the edge of a repaint, its glyphs' edge pixels come
-    // out a few levels different from a whole paint's.
-    auto labels = juce::Array<juce::Rectangle<float>>();
+    auto texts = juce::Array<juce::Rectangle<int>>();
     for (const auto hz : DisplayGeometry::labelledFrequencies)
-        labels.add (DisplayGeometry::frequencyLabelArea (xForFrequency ((float) hz), plot));
+        texts.add (DisplayGeometry::frequencyLabelArea (xForFrequency ((float) hz), plot).getSmallestIntegerContainer());
     for (const auto decibels : DisplayGeometry::gridGains)
-        labels.add (DisplayGeometry::gainLabelArea (yForGain ((float) decibels), plot));
+        texts.add (DisplayGeometry::gainLabelArea (yForGain ((float) decibels), plot).getSmallestIntegerContainer());
+    for (int band = 0; band < ParameterIds::numBands; ++band)
+        texts.add (markerArea (bandPoint (band)).getSmallestIntegerContainer());
 
-    for (const auto& label : labels)
+    for (auto grown = ! area.isEmpty(); grown;)
     {
-        if (label.getX() < left && label.getRight() > left)
-            left = std::floor (label.getX());
-        if (label.getX() < right && label.getRight() > right)
-            right = std::ceil (label.getRight());
+        grown = false;
+        for (const auto& text : texts)
+        {
+            if (text.intersects (area) && ! area.contains (text))
+            {
+                area = area.getUnion (text);
+                grown = true;
+            }
+        }
     }
 
-    return juce::Rectangle<float>::leftTopRightBottom (left, 0.0f, right, (float) getHeight())
-        .getSmallestIntegerContainer();
+    return area;
+}
+
+juce::Rectangle<float> RVEQDisplay::markerArea (juce::Point<float> centre) noexcept
+{
+    // The ring and, below it, the Q tag.
+    return { centre.x - 25.0f, centre.y - 9.0f, 50.0f, 34.0f };
 }
 
 std::vector<float> RVEQDisplay::drawnValues() const
@@ -330,28 +363,36 @@ void RVEQDisplay::measureSpectrum()
 //==============================================================================
 void RVEQDisplay::paint (juce::Graphics& g)
 {
-    const auto spectrum = spectrumPoints();
-    const auto response = responsePoints();
+    const auto& shape = responsePoints();
 
-    // Over a backdrop, the rows that lie wholly below the curves are filled opaque; the areas'
-    // gradients are blended pixel by pixel only above them.
-    Floor floor;
-    if (backdrop != nullptr && RowFill::rowsAreWholeDevicePixels (g))
-        floor = floorBelow (spectrum, response);
+    // Over a backdrop at a whole-pixel scale, what stays still while the trace moves is kept as
+    // an image: the frame, the grid and the response's area. The trace is drawn over it, which
+    // gives the pixels it gave beneath the area: both are the one accent colour, which blends
+    // the same in either order.
+    // While nothing is kept, a paint of the whole display (a resize, or a new curve while a
+    // marker is dragged) draws them straight: keeping them would cost that paint more. They
+    // are kept at the next paint of a part.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (backdrop != nullptr && RowFill::rowsAreWholeDevicePixels (g)
+        && (keeps (scale, shape) || ! g.getClipBounds().contains (getLocalBounds())))
+    {
+        g.setColour (juce::Colours::black);
+        g.drawImageTransformed (stillLayers (scale, shape), juce::AffineTransform::scale (1.0f / scale), false);
+    }
+    else
+    {
+        drawStillLayers (g, shape);
+    }
 
-    // The rows filled opaque below the floor cover the background there.
-    const auto belowFloor = floorAreas (floor);
-    drawBackground (g, belowFloor.opaque());
-    drawGrid (g);
-    fillBelowFloor (g, belowFloor);
-    drawSpectrum (g, spectrum, floor);
-    drawResponseCurve (g, response, floor);
+    drawSpectrum (g, spectrumPoints());
+    drawResponseLine (g, shape);
     drawBandMarkers (g);
 }
 
 void RVEQDisplay::setBackdrop (std::function<juce::Colour (int)> rowColours)
 {
     backdrop = std::move (rowColours);
+    kept = {};
     setOpaque (backdrop != nullptr);
 }
 
@@ -361,7 +402,47 @@ juce::Rectangle<int> RVEQDisplay::getOpaquePixels() const noexcept
                                : juce::Rectangle<int>();
 }
 
-void RVEQDisplay::drawBackground (juce::Graphics& g, const juce::RectangleList<int>& hidden) const
+void RVEQDisplay::resized()
+{
+    kept = {};
+}
+
+bool RVEQDisplay::keeps (float scale, const ResponsePoints& shape) const
+{
+    return kept.image.isValid() && kept.scale == scale && kept.response == shape
+           && kept.image.getWidth() == juce::roundToInt ((float) getWidth() * scale)
+           && kept.image.getHeight() == juce::roundToInt ((float) getHeight() * scale);
+}
+
+const juce::Image& RVEQDisplay::stillLayers (float scale, const ResponsePoints& shape)
+{
+    const auto width = juce::roundToInt ((float) getWidth() * scale);
+    const auto height = juce::roundToInt ((float) getHeight() * scale);
+
+    if (! keeps (scale, shape))
+    {
+        if (kept.image.isNull() || kept.image.getWidth() != width || kept.image.getHeight() != height)
+            kept.image = juce::Image (juce::Image::RGB, std::max (1, width), std::max (1, height), false);
+
+        kept.scale = scale;
+        kept.response = shape;
+
+        juce::Graphics g (kept.image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        drawStillLayers (g, shape);
+    }
+
+    return kept.image;
+}
+
+void RVEQDisplay::drawStillLayers (juce::Graphics& g, const ResponsePoints& shape) const
+{
+    drawBackground (g);
+    drawGrid (g);
+    drawResponseArea (g, shape);
+}
+
+void RVEQDisplay::drawBackground (juce::Graphics& g) const
 {
     const auto frame = getLocalBounds().toFloat().reduced (1.0f);
     const RowFill::Layer layer { RVEQPalette::panelRaised.withAlpha (0.62f), RVEQPalette::background, frame.getY(),
@@ -386,7 +467,8 @@ void RVEQDisplay::drawBackground (juce::Graphics& g, const juce::RectangleList<i
             }
         }
 
-        RowFill::fillRoundedRectangle (g, frame, 3.0f, 3.0f, layer, backdrop, hidden);
+        // The frame's fill as opaque rows over what lies beneath: a fraction of a gradient's cost.
+        RowFill::fillRoundedRectangle (g, frame, 3.0f, 3.0f, layer, backdrop);
     }
     else
     {
@@ -443,130 +525,65 @@ void RVEQDisplay::drawGrid (juce::Graphics& g) const
                         juce::Justification::bottomLeft, true);
 }
 
-std::array<juce::Point<float>, DisplayGeometry::analyserPoints> RVEQDisplay::spectrumPoints() const
+std::array<float, DisplayGeometry::analyserPoints> RVEQDisplay::drawnLevels() const noexcept
+{
+    // The trace is drawn clamped to the plot: a level moving below its floor changes no pixel.
+    std::array<float, DisplayGeometry::analyserPoints> levels;
+    for (size_t i = 0; i < levels.size(); ++i)
+        levels[i] = juce::jlimit (DisplayGeometry::analyserFloorDb, DisplayGeometry::analyserCeilingDb, spectrumDb[i]);
+
+    return levels;
+}
+
+RVEQDisplay::SpectrumPoints RVEQDisplay::spectrumPoints() const
+{
+    return pointsOf (drawnLevels());
+}
+
+RVEQDisplay::SpectrumPoints RVEQDisplay::pointsOf (const std::array<float, DisplayGeometry::analyserPoints>& levels) const
 {
     const auto plot = DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight());
     const auto top = plot.getY();
     const auto bottom = plot.getBottom();
+    constexpr auto range = DisplayGeometry::analyserCeilingDb - DisplayGeometry::analyserFloorDb;
 
     // The floor on the plot's bottom edge, the ceiling on its top edge.
-    std::array<juce::Point<float>, DisplayGeometry::analyserPoints> points;
+    SpectrumPoints points;
     for (size_t i = 0; i < points.size(); ++i)
-    {
-        const auto level = juce::jlimit (DisplayGeometry::analyserFloorDb, DisplayGeometry::analyserCeilingDb, spectrumDb[i]);
         points[i] = { xForFrequency (DisplayGeometry::analyserFrequency ((int) i)),
-                      bottom + (level - DisplayGeometry::analyserFloorDb) * (top - bottom) / (DisplayGeometry::analyserCeilingDb - DisplayGeometry::analyserFloorDb) };
-    }
+                      bottom + (levels[i] - DisplayGeometry::analyserFloorDb) * (top - bottom) / range };
 
     return points;
 }
 
-std::array<juce::Point<float>, DisplayGeometry::curvePoints> RVEQDisplay::responsePoints() const
+const RVEQDisplay::ResponsePoints& RVEQDisplay::responsePoints()
 {
+    // The curve is worked out again only when a value it is drawn from changed: the trace moves
+    // at every tick, the curve seldom.
+    auto values = drawnValues();
+    values.push_back ((float) getWidth());
+    values.push_back ((float) getHeight());
+    if (values == curveValues)
+        return curve;
+
     const auto sampleRate = DisplayGeometry::displaySampleRate (processor.getPreparedSampleRate());
     const auto levels = ResponseCurve::levels (processor.getParameterTree(), sampleRate);
 
-    std::array<juce::Point<float>, DisplayGeometry::curvePoints> points;
-    for (size_t k = 0; k < points.size(); ++k)
-        points[k] = { xForFrequency (DisplayGeometry::curveFrequency ((int) k)), yForGain (levels[k]) };
+    for (size_t k = 0; k < curve.size(); ++k)
+        curve[k] = { xForFrequency (DisplayGeometry::curveFrequency ((int) k)), yForGain (levels[k]) };
 
-    return points;
+    curveValues = std::move (values);
+    return curve;
 }
 
-namespace
-{
-/** The Catmull-Rom spline's control points between points j and j + 1, its ends repeated. */
-template <size_t count>
-std::pair<juce::Point<float>, juce::Point<float>> splineControls (const std::array<juce::Point<float>, count>& points,
-                                                                  int j)
-{
-    auto at = [&] (int i) { return points[(size_t) juce::jlimit (0, (int) count - 1, i)]; };
-    return { at (j) + (at (j + 1) - at (j - 1)) / 6.0f, at (j + 1) - (at (j + 2) - at (j)) / 6.0f };
-}
 
-} // namespace
-
-RVEQDisplay::Floor
-RVEQDisplay::floorBelow (const std::array<juce::Point<float>, DisplayGeometry::analyserPoints>& spectrum,
-                         const std::array<juce::Point<float>, DisplayGeometry::curvePoints>& response) const
+juce::Path RVEQDisplay::areaUnder (const juce::Path& line) const
 {
     const auto plot = DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight());
-    Floor floor;
-    floor.left = (int) std::ceil (plot.getX());
-    floor.right = (int) std::floor (plot.getRight());
-    floor.bottom = (int) std::floor (plot.getBottom());
-
-    if (floor.right <= floor.left)
-        return {};
-
-    const auto steps = (size_t) ((floor.right - floor.left + floorStep - 1) / floorStep);
-
-    // A curve piece lies within the hull of its points; every step it may touch, a pixel either
-    // side, must stay above the piece's lowest point.
-    auto lowerTo = [&] (std::vector<float>& deepest, std::initializer_list<juce::Point<float>> hull) {
-        auto minX = std::numeric_limits<float>::max(), maxX = std::numeric_limits<float>::lowest();
-        auto maxY = std::numeric_limits<float>::lowest();
-        for (const auto& p : hull)
-        {
-            minX = std::min (minX, p.x);
-            maxX = std::max (maxX, p.x);
-            maxY = std::max (maxY, p.y);
-        }
-
-        const auto first = juce::jlimit (0, (int) steps - 1, ((int) std::floor (minX) - 1 - floor.left) / floorStep);
-        const auto last = juce::jlimit (0, (int) steps - 1, ((int) std::ceil (maxX) + 1 - floor.left) / floorStep);
-        for (auto k = (size_t) first; k <= (size_t) last; ++k)
-            deepest[k] = std::max (deepest[k], maxY);
-    };
-
-    std::vector<float> spectrumDepth (steps, 0.0f), responseDepth (steps, 0.0f);
-
-    for (int j = 0; j + 1 < (int) spectrum.size(); ++j)
-    {
-        const auto [c1, c2] = splineControls (spectrum, j);
-        lowerTo (spectrumDepth, { spectrum[(size_t) j], c1, c2, spectrum[(size_t) j + 1] });
-    }
-
-    for (size_t k = 0; k + 1 < response.size(); ++k)
-        lowerTo (responseDepth, { response[k], response[k + 1] });
-
-    // Below both, the response's area is filled before the spectrum's strokes, which its own
-    // layers would otherwise cover: the floor under both also stays clear of the strokes' glow.
-    const auto rowBelow = [&] (float depth) { return std::min (floor.bottom, (int) std::ceil (depth) + 1); };
-    const auto spectrumGlow = 2.5f;
-    for (size_t k = 0; k < steps; ++k)
-    {
-        floor.spectrum.push_back (rowBelow (spectrumDepth[k]));
-        floor.both.push_back (std::max (rowBelow (spectrumDepth[k] + spectrumGlow), rowBelow (responseDepth[k])));
-    }
-
-    return floor;
-}
-
-juce::Path RVEQDisplay::areaUnder (const juce::Path& curve, const Floor& floor, const std::vector<int>& steps) const
-{
-    const auto plot = DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight());
-    auto area = curve;
+    auto area = line;
     area.lineTo (plot.getRight(), plot.getBottom());
     area.lineTo (plot.getX(), plot.getBottom());
     area.closeSubPath();
-
-    if (steps.empty())
-        return area;
-
-    // The rows below the steps are filled as opaque rows before: cut out of the area, they
-    // leave the pixels above them exactly as they were.
-    const auto x = [&] (size_t k) { return (float) std::min (floor.right, floor.left + (int) k * floorStep); };
-    const auto bottom = (float) floor.bottom;
-    area.startNewSubPath (x (0), bottom);
-    area.lineTo (x (steps.size()), bottom);
-    for (auto k = steps.size(); k > 0; --k)
-    {
-        area.lineTo (x (k), (float) steps[k - 1]);
-        area.lineTo (x (k - 1), (float) steps[k - 1]);
-    }
-    area.closeSubPath();
-    area.setUsingNonZeroWinding (false);
     return area;
 }
 
@@ -594,115 +611,6 @@ juce::ColourGradient RVEQDisplay::responseGradient() const
              false };
 }
 
-RVEQDisplay::FloorAreas RVEQDisplay::floorAreas (const Floor& floor) const
-{
-    FloorAreas areas;
-    if (floor.both.empty())
-        return areas;
-
-    // Below the spectrum's floor only its area lies wholly; below the floor under both, both do.
-    for (size_t k = 0; k < floor.both.size(); ++k)
-    {
-        const auto left = floor.left + (int) k * floorStep;
-        const auto right = std::min (floor.right, left + floorStep);
-        areas.spectrumOnly.add (
-            juce::Rectangle<int>::leftTopRightBottom (left, floor.spectrum[k], right, floor.both[k]));
-        areas.both.add (juce::Rectangle<int>::leftTopRightBottom (left, floor.both[k], right, floor.bottom));
-    }
-
-    const auto plot = DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight());
-    for (const auto hz : DisplayGeometry::gridFrequencies)
-        areas.crossed.add ({ juce::roundToInt (xForFrequency ((float) hz)), 0, 1, getHeight() });
-
-    for (const auto hz : DisplayGeometry::labelledFrequencies)
-        areas.crossed.add (
-            DisplayGeometry::frequencyLabelArea (xForFrequency ((float) hz), plot).getSmallestIntegerContainer());
-
-    for (const auto decibels : DisplayGeometry::gridGains)
-        areas.crossed.add (
-            DisplayGeometry::gainLabelArea (yForGain ((float) decibels), plot).getSmallestIntegerContainer());
-
-    return areas;
-}
-
-juce::RectangleList<int> RVEQDisplay::FloorAreas::opaque() const
-{
-    auto filled = spectrumOnly;
-    filled.add (both);
-    filled.subtract (crossed);
-    return filled;
-}
-
-void RVEQDisplay::fillBelowFloor (juce::Graphics& g, const FloorAreas& areas) const
-{
-    if (areas.spectrumOnly.isEmpty() && areas.both.isEmpty())
-        return;
-
-    // Each row there is one colour, the background with a gain line in five rows, except where
-    // frequency lines and labels cross it.
-    const auto& crossed = areas.crossed;
-
-    const auto frame = getLocalBounds().toFloat().reduced (1.0f);
-    const RowFill::Layer background { RVEQPalette::panelRaised.withAlpha (0.62f), RVEQPalette::background, frame.getY(),
-                                      frame.getBottom() };
-    const auto toLayer = [] (const juce::ColourGradient& gradient) {
-        return RowFill::Layer { gradient.getColour (0), gradient.getColour (1), gradient.point1.y, gradient.point2.y };
-    };
-    const auto spectrum = toLayer (spectrumGradient());
-    const auto response = toLayer (responseGradient());
-
-    const auto& gains = DisplayGeometry::gridGains;
-    std::array<int, DisplayGeometry::gridGains.size()> gainRows {};
-    for (size_t i = 0; i < gains.size(); ++i)
-        gainRows[i] = juce::roundToInt (yForGain ((float) gains[i]));
-
-    // In the order the layers are drawn: background, gain line, spectrum, response.
-    const auto spectrumRow = [&] (int y) {
-        auto colour = background.over (backdrop (y), y);
-        for (size_t i = 0; i < gains.size(); ++i)
-            if (y == gainRows[i])
-                colour = RowFill::blendedOver (
-                    colour, RVEQPalette::outline.withAlpha (gains[i] == 0 ? DisplayGeometry::mainGridLineAlpha
-                                                                          : DisplayGeometry::gridLineAlpha));
-        return spectrum.over (colour, y);
-    };
-
-    auto fillRows = [&] (juce::RectangleList<int> area, const std::function<juce::Colour (int)>& colourOfRow) {
-        area.subtract (crossed);
-        if (area.isEmpty())
-            return;
-
-        const juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (area);
-        const auto bounds = area.getBounds();
-        RowFill::fillRows (g, bounds.getY(), bounds.getBottom(), (float) bounds.getX(), (float) bounds.getRight(),
-                           colourOfRow);
-    };
-
-    fillRows (areas.spectrumOnly, spectrumRow);
-    fillRows (areas.both, [&] (int y) { return response.over (spectrumRow (y), y); });
-
-    // Where the grid crosses, the areas are blended over it as they always were; above the floor
-    // under both, the response's own area still follows.
-    auto crossedBelow = areas.spectrumOnly;
-    crossedBelow.add (areas.both);
-    crossedBelow.clipTo (crossed);
-    auto both = areas.both;
-    both.clipTo (crossed);
-
-    for (const auto& [area, gradient] :
-         { std::pair { crossedBelow, spectrumGradient() }, { both, responseGradient() } })
-    {
-        if (area.isEmpty())
-            continue;
-
-        const juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (area);
-        g.setGradientFill (gradient);
-        g.fillRect (area.getBounds());
-    }
-}
-
 namespace
 {
 /** The first and last of `points` whose pieces can reach the columns being painted, with room
@@ -724,9 +632,7 @@ std::pair<size_t, size_t> piecesReaching (const std::array<juce::Point<float>, c
 }
 } // namespace
 
-void RVEQDisplay::drawSpectrum (juce::Graphics& g,
-                                const std::array<juce::Point<float>, DisplayGeometry::analyserPoints>& points,
-                                const Floor& floor) const
+void RVEQDisplay::drawSpectrum (juce::Graphics& g, const SpectrumPoints& points) const
 {
     // A Catmull-Rom spline through the points from first to last.
     const auto spline = [&points] (size_t first, size_t last) {
@@ -743,11 +649,12 @@ void RVEQDisplay::drawSpectrum (juce::Graphics& g,
         return path;
     };
 
-    g.setGradientFill (spectrumGradient());
-    g.fillPath (areaUnder (spline (0, points.size() - 1), floor, floor.spectrum));
-
+    // Only the pieces that reach the repaint: the area's sides then fall outside it.
     const auto [first, last] = piecesReaching (points, g.getClipBounds());
     const auto trace = spline (first, last);
+
+    g.setGradientFill (spectrumGradient());
+    g.fillPath (areaUnder (trace));
 
     g.setColour (RVEQPalette::accent.withAlpha (0.09f));
     g.strokePath (trace, juce::PathStrokeType (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
@@ -756,38 +663,52 @@ void RVEQDisplay::drawSpectrum (juce::Graphics& g,
     g.strokePath (trace, juce::PathStrokeType (1.35f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
-void RVEQDisplay::drawResponseCurve (juce::Graphics& g,
-                                     const std::array<juce::Point<float>, DisplayGeometry::curvePoints>& points,
-                                     const Floor& floor) const
+namespace
 {
-    const auto polyline = [&points] (size_t first, size_t last) {
-        juce::Path path;
-        path.preallocateSpace (3 * (int) (last - first + 1));
-        path.startNewSubPath (points[first]);
-        for (auto k = first + 1; k <= last; ++k)
-            path.lineTo (points[k]);
-        return path;
-    };
+template <size_t count>
+juce::Path polyline (const std::array<juce::Point<float>, count>& points, size_t first, size_t last)
+{
+    juce::Path path;
+    path.preallocateSpace (3 * (int) (last - first + 1));
+    path.startNewSubPath (points[first]);
+    for (auto k = first + 1; k <= last; ++k)
+        path.lineTo (points[k]);
+    return path;
+}
+} // namespace
 
+void RVEQDisplay::drawResponseArea (juce::Graphics& g, const ResponsePoints& points) const
+{
     g.setGradientFill (responseGradient());
-    g.fillPath (areaUnder (polyline (0, points.size() - 1), floor, floor.both));
+    g.fillPath (areaUnder (polyline (points, 0, points.size() - 1)));
 
+    // The glow is the accent as well, so it may lie beneath the trace.
     const auto [first, last] = piecesReaching (points, g.getClipBounds());
-    const auto curve = polyline (first, last);
-
     g.setColour (RVEQPalette::accent.withAlpha ((juce::uint8) 0x21));
-    g.strokePath (curve, juce::PathStrokeType (7.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+    g.strokePath (polyline (points, first, last),
+                  juce::PathStrokeType (7.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+}
 
+void RVEQDisplay::drawResponseLine (juce::Graphics& g, const ResponsePoints& points) const
+{
+    const auto [first, last] = piecesReaching (points, g.getClipBounds());
     g.setColour (RVEQPalette::accent.brighter (0.3f));
-    g.strokePath (curve, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+    g.strokePath (polyline (points, first, last),
+                  juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
 }
 
 void RVEQDisplay::drawBandMarkers (juce::Graphics& g) const
 {
+    const auto clip = g.getClipBounds().toFloat();
+
     for (int band = 0; band < ParameterIds::numBands; ++band)
     {
         const auto b = (size_t) band;
         const auto p = bandPoint (band);
+
+        // The marker with its Q tag below it: text costs, so a marker outside the repaint is skipped.
+        if (! clip.intersects (markerArea (p)))
+            continue;
         const auto colour = RVEQPalette::bandColours[b];
         const auto on = isBandOn (band);
 

@@ -55,6 +55,7 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
 
     void paint (juce::Graphics& g) override;
+    void resized() override;
 
     /** What the parent paints behind the display: the opaque colour of each of its rows, in the
         display's own coordinates. With it, the translucent background is filled as opaque rows
@@ -92,49 +93,43 @@ private:
     void measureSpectrum();
     void decaySpectrum() noexcept;
 
-    /** The frame's background, except where `hidden`: what is painted later with opaque pixels. */
-    void drawBackground (juce::Graphics& g, const juce::RectangleList<int>& hidden) const;
+    using SpectrumPoints = std::array<juce::Point<float>, DisplayGeometry::analyserPoints>;
+    using ResponsePoints = std::array<juce::Point<float>, DisplayGeometry::curvePoints>;
+
+    /** The analyser's levels as the trace draws them, clamped to the plot. */
+    std::array<float, DisplayGeometry::analyserPoints> drawnLevels() const noexcept;
+    SpectrumPoints spectrumPoints() const;
+    SpectrumPoints pointsOf (const std::array<float, DisplayGeometry::analyserPoints>& levels) const;
+
+    /** The response curve's points, worked out again only when a value it is drawn from changed. */
+    const ResponsePoints& responsePoints();
+
+    /** What does not move with the trace: the backdrop, the frame, the grid and the response's
+        area, in the order they are drawn. */
+    void drawStillLayers (juce::Graphics& g, const ResponsePoints& shape) const;
+
+    /** The still layers as an image in device pixels, drawn again only when the size, the scale
+        or the response changed. */
+    const juce::Image& stillLayers (float scale, const ResponsePoints& shape);
+
+    /** Whether the kept image shows the still layers for this scale and response. */
+    bool keeps (float scale, const ResponsePoints& shape) const;
+
+    void drawBackground (juce::Graphics& g) const;
     void drawGrid (juce::Graphics& g) const;
-    /** Where the rows lie wholly below the analyser's curve, and below both it and the response
-        curve, in steps of a few columns from `left` to `right`: each step's first such row, or
-        `bottom` where there is none. Empty when the areas are blended pixel by pixel throughout. */
-    struct Floor
-    {
-        int left = 0, right = 0, bottom = 0;
-        std::vector<int> spectrum, both;
-    };
 
-    std::array<juce::Point<float>, DisplayGeometry::analyserPoints> spectrumPoints() const;
-    std::array<juce::Point<float>, DisplayGeometry::curvePoints> responsePoints() const;
-    Floor floorBelow (const std::array<juce::Point<float>, DisplayGeometry::analyserPoints>& spectrum,
-                      const std::array<juce::Point<float>, DisplayGeometry::curvePoints>& response) const;
-
-    /** The area between a curve and the plot's bottom edge, without what lies below the floor's steps. */
-    juce::Path areaUnder (const juce::Path& curve, const Floor& floor, const std::vector<int>& steps) const;
+    /** The area between a curve and the plot's bottom edge. */
+    juce::Path areaUnder (const juce::Path& line) const;
     juce::ColourGradient spectrumGradient() const;
     juce::ColourGradient responseGradient() const;
 
-    /** Below the floor: where only the analyser's area lies, where both areas lie, and where
-        the frequency lines and their labels cross, which the areas are blended over pixel by
-        pixel. All empty when the floor is. */
-    struct FloorAreas
-    {
-        juce::RectangleList<int> spectrumOnly, both, crossed;
+    void drawSpectrum (juce::Graphics& g, const SpectrumPoints& points) const;
 
-        /** The pixels fillBelowFloor fills with opaque rows. */
-        juce::RectangleList<int> opaque() const;
-    };
+    /** The response's area and its glow, which lie beneath the trace. */
+    void drawResponseArea (juce::Graphics& g, const ResponsePoints& points) const;
 
-    FloorAreas floorAreas (const Floor& floor) const;
-
-    /** Below the floor, the areas as opaque rows of their colours over the backdrop, the
-        background and the gain lines. */
-    void fillBelowFloor (juce::Graphics& g, const FloorAreas& areas) const;
-    void drawSpectrum (juce::Graphics& g, const std::array<juce::Point<float>, DisplayGeometry::analyserPoints>& points,
-                       const Floor& floor) const;
-    void drawResponseCurve (juce::Graphics& g,
-                            const std::array<juce::Point<float>, DisplayGeometry::curvePoints>& points,
-                            const Floor& floor) const;
+    /** The response's line, over the trace. */
+    void drawResponseLine (juce::Graphics& g, const ResponsePoints& points) const;
     void drawBandMarkers (juce::Graphics& g) const;
 
     RVEQAudioProcessor& processor;
@@ -153,8 +148,12 @@ private:
     std::array<float, 2 * DisplayGeometry::fftSize> fftData {};
     Analyser::Levels spectrumDb {};
 
-    /** The columns to repaint when analyser points first to last moved, full height. */
-    juce::Rectangle<int> columnsOfPoints (int first, int last) const;
+    /** What to repaint when the trace's points moved from `before` to `after`: the pieces of
+        trace that moved, old and new, with the glow's reach, grown over the texts it would cut. */
+    juce::Rectangle<int> areaOfMovedTrace (const SpectrumPoints& before, const SpectrumPoints& after) const;
+
+    /** What a band's marker covers, with its Q tag. */
+    static juce::Rectangle<float> markerArea (juce::Point<float> centre) noexcept;
 
     /** What the curve and the markers are drawn from: every value that is not a meter, and
         the rate the curve is worked out for. */
@@ -164,6 +163,19 @@ private:
     // values the curve and markers were drawn from.
     std::array<float, DisplayGeometry::analyserPoints> shownLevels {};
     std::vector<float> shownValues;
+
+    // The response curve and what it was worked out from, and the still layers as last drawn.
+    ResponsePoints curve {};
+    std::vector<float> curveValues;
+
+    struct KeptLayers
+    {
+        juce::Image image;
+        float scale = 0.0f;
+        ResponsePoints response {};
+    };
+
+    KeptLayers kept;
 
     // What the processor's idle poll answered at the last tick, and how many ticks in a row
     // it has answered the same, that is, seen no block.

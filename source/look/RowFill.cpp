@@ -14,6 +14,33 @@ juce::Colour blendedOver (juce::Colour below, juce::PixelARGB layer) noexcept
     pixel.blend (layer);
     return { pixel.getRed(), pixel.getGreen(), pixel.getBlue() };
 }
+
+/** Fills the rows y = firstRow to endRow - 1 across [left, right) with colourOfRow (y), within
+    the current clip. For whole device pixels only. */
+void fillRows (juce::Graphics& g, int firstRow, int endRow, float left, float right,
+               const std::function<juce::Colour (int)>& colourOfRow)
+{
+    if (firstRow >= endRow)
+        return;
+
+    // A gradient changes colour only every few rows: neighbouring rows of one colour are one
+    // rectangle, so that the renderer walks its clip once for them all.
+    auto start = firstRow;
+    auto colour = colourOfRow (firstRow);
+
+    for (int y = firstRow + 1; y <= endRow; ++y)
+    {
+        const auto next = y < endRow ? colourOfRow (y) : colour;
+
+        if (y == endRow || next != colour)
+        {
+            g.setColour (colour);
+            g.fillRect (juce::Rectangle<float> (left, (float) start, right - left, (float) (y - start)));
+            start = y;
+            colour = next;
+        }
+    }
+}
 } // namespace
 
 juce::Colour Layer::over (juce::Colour below, int y) const noexcept
@@ -37,11 +64,6 @@ juce::Colour Layer::over (juce::Colour below, int y) const noexcept
     nextSlot = 1 - nextSlot;
     slot = { belowArgb, step, blendedOver (below, pixel) };
     return slot.result;
-}
-
-juce::Colour blendedOver (juce::Colour below, juce::Colour layer) noexcept
-{
-    return blendedOver (below, layer.getPixelARGB());
 }
 
 bool rowsAreWholeDevicePixels (juce::Graphics& g)
@@ -112,30 +134,6 @@ juce::Rectangle<int> coveredPixels (juce::Rectangle<float> area, float cornerHei
                                         : juce::Rectangle<int>();
 }
 
-void fillRows (juce::Graphics& g, int firstRow, int endRow, float left, float right,
-               const std::function<juce::Colour (int)>& colourOfRow)
-{
-    if (firstRow >= endRow)
-        return;
-
-    // A gradient changes colour only every few rows: neighbouring rows of one colour are one
-    // rectangle, so that the renderer walks its clip once for them all.
-    auto start = firstRow;
-    auto colour = colourOfRow (firstRow);
-
-    for (int y = firstRow + 1; y <= endRow; ++y)
-    {
-        const auto next = y < endRow ? colourOfRow (y) : colour;
-
-        if (y == endRow || next != colour)
-        {
-            g.setColour (colour);
-            g.fillRect (juce::Rectangle<float> (left, (float) start, right - left, (float) (y - start)));
-            start = y;
-            colour = next;
-        }
-    }
-}
 
 namespace
 {

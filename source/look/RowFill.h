@@ -48,9 +48,6 @@ private:
     mutable int nextSlot = 0;
 };
 
-/** `layer` blended over the opaque colour `below`, as the renderer blends one pixel. */
-juce::Colour blendedOver (juce::Colour below, juce::Colour layer) noexcept;
-
 /** True when the context maps each row to whole device rows (no scaling, or by a whole
     number); otherwise a row covers device rows partly and the opaque rows would mix with
     their neighbours, so the layers are drawn translucent as they are. */
@@ -83,11 +80,6 @@ void fillRoundedRectangles (juce::Graphics& g, const std::vector<juce::Rectangle
     row between. Where rows are not whole device pixels, it strokes the outline as it is. */
 void drawRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize, float thickness,
                            const juce::AffineTransform& transform = {});
-
-/** Fills the rows y = firstRow to endRow - 1 across [left, right) with colourOfRow (y), within
-    the current clip. For whole device pixels only. */
-void fillRows (juce::Graphics& g, int firstRow, int endRow, float left, float right,
-               const std::function<juce::Colour (int)>& colourOfRow);
 
 /** The whole pixels that fillRoundedRectangle certainly covers with opaque rows: the rows clear
     of the corners, between the whole columns inside the edges. */
