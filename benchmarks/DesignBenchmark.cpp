@@ -1,6 +1,6 @@
 // The cost of designing all eight sections, with the classic (bilinear) makers and with the
 // analog-matched designs, over the same varied settings: both run wherever a design runs today,
-// the audio thread included. Compare the two lines of the same run.
+// the audio thread included. The run ends with the ratio of the two (EngineBenchmark.cpp).
 
 #include "processor/FilterDesign.h"
 #include "processor/MatchedDesign.h"

@@ -16,8 +16,8 @@
    the centre and at Nyquist and the bandwidth.
 
    - Bands: the gain at DC, the gain at the centre with zero slope there, and the prototype's
-     gain at its lower half-gain frequency (half the boost in dB) and three quarters of the way
-     from the centre to Nyquist. Prescribing Orfanidis' Nyquist gain in place of that last
+     gain near its lower half-gain frequency (half the boost in dB) and three quarters of the
+     way from the centre to Nyquist. Prescribing Orfanidis' Nyquist gain in place of that last
      point leaves about 1 dB on the upper skirt: the prototype reaches Nyquist with a slope no
      biquad has there. Boosts and cuts of the same size are exact reciprocals.
    - Shelves: the gain at DC, the gain and the slope at the corner, and the prototype's gain at
@@ -123,9 +123,9 @@ Coefficients band (double w0, double q, double g) noexcept
     const auto b = 1.0 / (g * q2);
     const auto g2 = g * g; // the centre's squared gain
 
-    // Near the lower half-gain frequency over the centre, where (1 - x²)² = x² / Q² and the
-    // prototype's squared gain is A² whatever the Q: √(1 + h²) - h with h = 1 / (2Q) is
-    // 1 / (1 + h + h²/2) to within 1.5 %, which moves the fit by less than 0.001 dB.
+    // A point on the lower skirt, over the centre: 1 / (1 + h + h²/2), h = 1 / (2Q), the lower
+    // half-gain frequency √(1 + h²) - h (where (1 - x²)² = x² / Q²) to second order in h, without
+    // its square root: 0.5 % below it at Q = 1, 21 % at Q = 0.2, which changes no worst case.
     const auto xe = 8.0 * q2 / ((8.0 * q2 + 1.0) + 4.0 * q);
 
     // tan (ω0 / 8) = p / r, and from it t0 = tan (ω0 / 2) = 4 p r (r² - p²) / ((r² - p²)² - 4 p² r²).
@@ -138,7 +138,7 @@ Coefficients band (double w0, double q, double g) noexcept
     const auto t0n2 = t0.num * t0.num;
     const auto t0d2 = t0.den * t0.den;
 
-    // The two points as u = (tan (ω/2) / t0)² = N / D: the half-gain frequency, and three quarters of
+    // The two points as u = (tan (ω/2) / t0)² = N / D: that one, and three quarters of
     // the way from the centre to Nyquist, whose half angle is 3π/8 + ω0/8.
     const auto te = tangentBelowHalfPi (0.5 * xe * w0);
     const auto ne = (te.num * te.num) * t0d2;
