@@ -272,33 +272,38 @@ TEST (MatchedDesign, LowestSettingsAtTheHighestRateKeepTheirPrecision)
     }
 }
 
-TEST (MatchedDesign, StableAndFiniteOverTheControlsRanges)
+TEST (MatchedDesign, StableAndWithinHalfADecibelOverTheControlsRanges)
 {
-    using FilterDesign::sectionSources;
-
-    auto rangeOf = [] (int row, float fallback) -> std::pair<float, float> {
+    // Points across a control's range, geometric for frequencies and Qs, or the one value a
+    // section without that control has.
+    auto valuesOf = [] (int row, float fallback, int steps, bool geometric) {
         if (row < 0)
-            return { fallback, fallback };
+            return std::vector<float> { fallback };
+
         const auto& definition = ParameterTable::entries[(size_t) row];
-        return { definition.minimum, definition.maximum };
+        std::vector<float> values;
+        for (int i = 0; i <= steps; ++i)
+        {
+            const auto t = (float) i / (float) steps;
+            values.push_back (geometric ? definition.minimum * std::pow (definition.maximum / definition.minimum, t)
+                                        : definition.minimum + (definition.maximum - definition.minimum) * t);
+        }
+        return values;
     };
 
     for (const double rate : { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
     {
+        const auto top = std::min (20000.0, 0.45 * rate);
+
         for (int section = 0; section < EqSnapshot::numSections; ++section)
         {
-            const auto& sources = sectionSources[(size_t) section];
-            const auto [fLow, fHigh] = rangeOf (sources.frequency, 1000.0f);
-            const auto [qLow, qHigh] = rangeOf (sources.q, 0.0f);
-            const auto [gLow, gHigh] = rangeOf (sources.gain, 0.0f);
+            const auto& sources = FilterDesign::sectionSources[(size_t) section];
 
-            for (int i = 0; i <= 60; ++i)
-                for (const auto qt : { 0.0f, 0.1f, 0.5f, 1.0f })
-                    for (const auto gt : { 0.0f, 0.25f, 0.5f, 0.6f, 1.0f })
+            for (const auto f : valuesOf (sources.frequency, 0.0f, 40, true))
+                for (const auto q : valuesOf (sources.q, 0.0f, 4, true))
+                    for (const auto decibels : valuesOf (sources.gain, 0.0f, 6, false))
                     {
-                        const auto f = fLow * std::pow (fHigh / fLow, (float) i / 60.0f);
-                        const Setting setting { section, rate, f, qLow * std::pow (qHigh / std::max (qLow, 1e-6f), qt),
-                                                gLow + (gHigh - gLow) * gt };
+                        const Setting setting { section, rate, f, q, decibels };
                         const auto c = setting.matched();
 
                         ASSERT_TRUE (std::all_of (c.begin(), c.end(), [] (double v) { return std::isfinite (v); }))
@@ -307,6 +312,15 @@ TEST (MatchedDesign, StableAndFiniteOverTheControlsRanges)
                         // Both poles inside the unit circle: |a2| < 1 and |a1| < 1 + a2.
                         EXPECT_LT (std::abs (c[4]), 1.0) << setting.describe();
                         EXPECT_LT (std::abs (c[3]), 1.0 + c[4]) << setting.describe();
+
+                        auto worst = 0.0;
+                        for (int i = 0; i <= 120; ++i)
+                        {
+                            const auto at = 20.0 * std::pow (top / 20.0, i / 120.0);
+                            worst = std::max (worst,
+                                              std::abs (digitalDecibels (c, at, rate) - setting.analogDecibels (at)));
+                        }
+                        EXPECT_LE (worst, 0.5) << setting.describe();
                     }
         }
     }
