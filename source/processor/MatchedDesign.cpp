@@ -28,11 +28,11 @@
      prototype's poles mapped exactly (z = e^(sT)), the numerator's squared magnitude set by
      the gain at DC and at one more frequency (ω0/√2 here, whose trigonometry the poles already
      need, where Vicanek takes ω0). Its third degree of freedom is a least-squares fit of the
-     relative error at 0.6π and 0.9π: Vicanek's b2 = 0, or a match at Nyquist, leave 1.7 and
-     2.2 dB near the top of the band for low corners.
+     relative error at 0.6π and 0.9π: Vicanek's b2 = 0, or a match at Nyquist, leave up to 1.7
+     and 2.2 dB over the control's range.
    - Low cut: Vicanek's matched high-pass (poles mapped exactly, a double zero at DC), its gain
-     matched at Nyquist. The control stops at 500 Hz, where the prototype, the classic design
-     and this one agree to a thousandth of a decibel.
+     matched at Nyquist. The control stops at 500 Hz, where this design is the prototype to
+     0.0001 dB and the classic one to 0.01 dB (0.03 dB at 22.05 kHz).
 
    No iteration, no table, no allocation, no library call: the tangents (and the cuts' hyperbolic
    tangent, for their poles' radius) come from a rational approximation exact to double precision,
@@ -47,8 +47,9 @@ using Coefficients = FilterDesign::Coefficients;
 constexpr double pi = 3.14159265358979323846;
 constexpr double sqrt2 = 1.41421356237309504880;
 
-// Divisions and square roots dominate the cost, so the designs carry most ratios as a numerator and
-// a denominator and divide once at the end.
+// The cost is the chain of operations each result waits for, and divisions and square roots are its
+// longest links: the designs carry most ratios as a numerator and a denominator and divide once, at
+// the end.
 
 /** A value as num / den. */
 struct Ratio
@@ -152,8 +153,8 @@ Coefficients band (double w0, double q, double g) noexcept
     // With N (u) and D (u) = 1 + d1 u + d2 u² the digital squared magnitude's quadratics, the gains
     // at DC and at the centre, and zero slope there, make N - A⁴ D = (1 - A⁴)(1 - u)². At a point
     // where N / D = P / R, then, D = R ((1 - u) / (1 - X))²: no division by the gain's distance from
-    // 0 dB. So (D - 1) / u = d1 + d2 u = y, here y = Y / Z. At the upper point X = (x / ω0)², x below,
-    // scaled by ω0⁴.
+    // 0 dB. There d1 + d2 u = (D - 1) / u, kept as ye / ze and ym / zm; the upper point's terms, with
+    // X = (xm / ω0)², are multiplied through by ω0⁴.
     const auto xx = xe * xe;
     const auto oe = (1.0 - xx) * (1.0 - xx);
     const auto re = oe + b * xx;
