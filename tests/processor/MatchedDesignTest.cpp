@@ -203,14 +203,21 @@ Errors errorsOf (const Setting& setting)
     return e;
 }
 
-/** The worst of each error at each rate, printed once for the record. */
+/** The worst of each error at each rate, for the bands, the shelves and the cuts, printed once for
+    the record. */
 void printSummary()
 {
-    std::map<double, Errors> worst;
+    auto kindOf = [] (int section) {
+        return section < EqSnapshot::firstBand                                       ? "cuts"
+               : section == EqSnapshot::lowShelf || section == EqSnapshot::highShelf ? "shelves"
+                                                                                     : "bands";
+    };
+
+    std::map<std::pair<double, std::string>, Errors> worst;
     for (const auto& setting : cases())
     {
         const auto e = errorsOf (setting);
-        auto& w = worst[setting.rate];
+        auto& w = worst[{ setting.rate, kindOf (setting.section) }];
         w.matchedFromAnalog = std::max (w.matchedFromAnalog, e.matchedFromAnalog);
         w.classicFromAnalog = std::max (w.classicFromAnalog, e.classicFromAnalog);
         w.matchedFromAnalogLow = std::max (w.matchedFromAnalogLow, e.matchedFromAnalogLow);
@@ -220,15 +227,16 @@ void printSummary()
         w.gainError = std::max (w.gainError, e.gainError);
     }
 
-    std::printf ("\nWorst errors in dB over the %zu cases, 20 Hz to min (20 kHz, 0.45 rate)\n"
-                 "         whole band,          centre or    below rate/8: against the prototype, and\n"
-                 "         against prototype    shelf gain   |matched - classic|: all, where matched is not closer\n"
-                 "  rate   classic  matched     (matched)    classic  matched      all     not closer\n",
-                 cases().size());
-    for (const auto& [rate, w] : worst)
-        std::printf ("%6.0f  %8.3f %8.3f     %8.5f    %7.3f  %7.3f     %7.3f  %7.3f\n", rate, w.classicFromAnalog,
-                     w.matchedFromAnalog, w.gainError, w.classicFromAnalogLow, w.matchedFromAnalogLow, w.fromClassicLow,
-                     w.fromClassicLowNotCloser);
+    std::printf (
+        "\nWorst errors in dB over the %zu cases, 20 Hz to min (20 kHz, 0.45 rate)\n"
+        "                 whole band,          centre or    below rate/8: against the prototype, and\n"
+        "                 against prototype    shelf gain   |matched - classic|: all, where matched is not closer\n"
+        "  rate           classic  matched     (matched)    classic  matched      all     not closer\n",
+        cases().size());
+    for (const auto& [key, w] : worst)
+        std::printf ("%6.0f %-8s %8.3f %8.3f     %8.5f    %7.3f  %7.3f     %7.3f  %7.3f\n", key.first,
+                     key.second.c_str(), w.classicFromAnalog, w.matchedFromAnalog, w.gainError, w.classicFromAnalogLow,
+                     w.matchedFromAnalogLow, w.fromClassicLow, w.fromClassicLowNotCloser);
     std::printf ("\n");
 }
 } // namespace
