@@ -266,10 +266,15 @@ public:
 
             if (usable && run.counters.count ("per_frame") > 0)
                 nanosecondsPerFrame[run.run_name.function_name] = run.counters.at ("per_frame").value * 1.0e9;
+
+            // The section designs (DesignBenchmark.cpp), per iteration.
+            if (usable && run.run_name.function_name.rfind ("design/", 0) == 0)
+                nanosecondsPerIteration[run.run_name.function_name] = run.GetAdjustedCPUTime();
         }
     }
 
     std::map<std::string, double> nanosecondsPerFrame;
+    std::map<std::string, double> nanosecondsPerIteration;
 };
 
 std::string cascadeFor (const Scenario& s)
@@ -340,6 +345,13 @@ int main (int argc, char** argv)
                        : best == Set::sse2 ? "SSE2 code"
                                            : "scalar code";
     std::printf ("(the engine runs its %s on this machine)\n", path);
+
+    const auto& designs = reporter.nanosecondsPerIteration;
+    const auto classic = designs.find ("design/classic, 8 sections");
+    const auto matched = designs.find ("design/matched, 8 sections");
+    if (classic != designs.end() && matched != designs.end())
+        std::printf ("\nDesigning the 8 sections: classic %.1f ns, matched %.1f ns, matched/classic %.2f\n",
+                     classic->second, matched->second, matched->second / classic->second);
 
     benchmark::Shutdown();
     return 0;
