@@ -84,7 +84,9 @@ void designAllSections (benchmark::State& state, Design&& design)
 
 void classicDesign (benchmark::State& state)
 {
-    designAllSections (state, FilterDesign::designSection);
+    designAllSections (state, [] (int section, double rate, float frequency, float q, float gain) {
+        return FilterDesign::designSection (section, rate, frequency, q, gain);
+    });
 }
 
 void matchedDesign (benchmark::State& state)

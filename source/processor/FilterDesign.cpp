@@ -1,5 +1,6 @@
 #include "FilterDesign.h"
 
+#include "MatchedDesign.h"
 #include "Parameters.h"
 
 #include <cmath>
@@ -40,8 +41,12 @@ float frequencyLimit (double sampleRate) noexcept
     return (float) (sampleRate * 0.45);
 }
 
-Coefficients designSection (int section, double sampleRate, float frequency, float q, float gainFactor) noexcept
+Coefficients designSection (int section, double sampleRate, float frequency, float q, float gainFactor,
+                            bool matched) noexcept
 {
+    if (matched)
+        return MatchedDesign::designSection (section, sampleRate, frequency, q, gainFactor);
+
     switch (section)
     {
         case EqSnapshot::lowCut:
@@ -67,6 +72,7 @@ Coefficients designSectionFromParameters (const juce::AudioProcessorValueTreeSta
 {
     const auto inputs = readSectionInputs (parameters, section);
     const auto frequency = std::min (frequencyLimit (sampleRate), inputs.frequency);
-    return designSection (section, sampleRate, frequency, inputs.q, inputs.gainFactor);
+    const auto matched = usableValue (parameters, ParameterTable::indexOf (ParameterIds::analogMatch)) >= 0.5f;
+    return designSection (section, sampleRate, frequency, inputs.q, inputs.gainFactor, matched);
 }
 } // namespace FilterDesign

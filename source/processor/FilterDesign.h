@@ -27,8 +27,10 @@ float frequencyLimit (double sampleRate) noexcept;
 
 /** One section's design with the framework's makers, normalised exactly as its
     coefficient objects normalise, but without allocating: safe on the audio
-    thread. The frequency must already be limited. */
-Coefficients designSection (int section, double sampleRate, float frequency, float q, float gainFactor) noexcept;
+    thread. The frequency must already be limited. With `matched`, the design that
+    follows the same analog prototype up to the top of the band instead (MatchedDesign). */
+Coefficients designSection (int section, double sampleRate, float frequency, float q, float gainFactor,
+                            bool matched = false) noexcept;
 
 /** What one section's design takes from the parameters. */
 struct SectionInputs

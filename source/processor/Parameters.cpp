@@ -23,16 +23,38 @@ private:
         return static_cast<const juce::AudioProcessorParameter&> (*this).getValue();
     }
 };
+
+/** A switch whose shortest names are its own short name rather than the start of its name. */
+class SwitchParameter final : public juce::AudioParameterBool
+{
+public:
+    SwitchParameter (const juce::ParameterID& id, const juce::String& fullName, const char* shortNameToUse)
+        : juce::AudioParameterBool (id, fullName, false), shortName (shortNameToUse)
+    {
+    }
+
+    juce::String getName (int maximumStringLength) const override
+    {
+        if (shortName.isNotEmpty() && maximumStringLength <= shortName.length())
+            return shortName.substring (0, maximumStringLength);
+
+        return juce::AudioParameterBool::getName (maximumStringLength);
+    }
+
+private:
+    const juce::String shortName;
+};
 } // namespace
 
 std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterDefinition& definition)
 {
-    const juce::ParameterID id { definition.id, 1 };
+    const juce::ParameterID id { definition.id, definition.versionHint };
 
     switch (definition.kind)
     {
         case ParameterKind::toggle:
-            return std::make_unique<juce::AudioParameterBool> (id, definition.name, false);
+            return std::make_unique<SwitchParameter> (id, definition.name,
+                                                      definition.shortName != nullptr ? definition.shortName : "");
 
         case ParameterKind::meter:
             return std::make_unique<NumberParameter> (

@@ -47,6 +47,7 @@ inline constexpr const char* outputMeter = "outputMeter";
 inline constexpr const char* inputMeter = "inputMeter";
 inline constexpr const char* gateReductionMeter = "gateReductionMeter";
 inline constexpr const char* gateOpenMeter = "gateOpenMeter";
+inline constexpr const char* analogMatch = "analogMatch";
 
 /** The six bands in band order: low shelf, low mid, mid 1, mid 2, high mid, high shelf. */
 inline constexpr int numBands = EqSnapshot::numBands;
@@ -81,6 +82,13 @@ struct ParameterDefinition
     float defaultValue;
     const char* label;
     juce::AudioProcessorParameter::Category category;
+
+    /** The release that added the parameter, which some plug-in formats want to know. */
+    int versionHint = 1;
+
+    /** What a control surface's few characters show, where the name's start would read badly;
+        nullptr for the name's start. */
+    const char* shortName = nullptr;
 };
 
 namespace ParameterTable
@@ -106,8 +114,18 @@ constexpr ParameterDefinition meter (const char* id, const char* name, float max
     return { id, name, ParameterKind::meter, 0.0f, maximum, 0.0f, 1.0f, 0.0f, "", category };
 }
 
-/** The host lists the parameters in this order; it is also the layout's order. */
-inline constexpr std::array<ParameterDefinition, 37> entries {
+constexpr ParameterDefinition addedIn (int versionHint, ParameterDefinition definition,
+                                       const char* shortName = nullptr)
+{
+    definition.versionHint = versionHint;
+    definition.shortName = shortName;
+    return definition;
+}
+
+/** The host lists the parameters in this order; it is also the layout's order. Parameters added
+    later go at the end, after the meters, so that every earlier one keeps its index (an LV2
+    host's port, a host's automation lane). */
+inline constexpr std::array<ParameterDefinition, 38> entries {
     control (Id::inputGain, "Input Gain", -24.0f, 24.0f, 0.1f, 1.0f, 0.0f, "dB"),
     toggle (Id::phase, "Phase Invert"),
     toggle (Id::filtersOn, "Filters"),
@@ -145,21 +163,29 @@ inline constexpr std::array<ParameterDefinition, 37> entries {
     meter (Id::inputMeter, "Input Meter", 1.0f, Category::inputMeter),
     meter (Id::gateReductionMeter, "Gate Reduction Meter", 1.0f, Category::expanderGateGainReductionMeter),
     meter (Id::gateOpenMeter, "Gate Open Meter", 1.0f, Category::analysisMeter),
+    addedIn (2, toggle (Id::analogMatch, "Analog-matched response"), "Mtch"),
 };
 
-/** The automatable controls come first; the meters follow them. */
-inline constexpr int numControls = 32;
-
-constexpr bool controlsComeFirst()
+/** The automatable controls: every row that is not a meter. */
+constexpr int countControls()
 {
-    for (size_t i = 0; i < entries.size(); ++i)
-        if ((entries[i].kind == ParameterKind::meter) != (i >= (size_t) numControls))
-            return false;
-
-    return true;
+    auto count = 0;
+    for (const auto& entry : entries)
+        count += entry.kind == ParameterKind::meter ? 0 : 1;
+    return count;
 }
 
-static_assert (controlsComeFirst(), "numControls must count the controls, which precede the meters");
+inline constexpr int numControls = countControls();
+
+/** The rows of the controls, in table order. */
+inline constexpr auto controlRows = [] {
+    std::array<int, numControls> rows {};
+    size_t next = 0;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].kind != ParameterKind::meter)
+            rows[next++] = (int) i;
+    return rows;
+}();
 
 /** The row of an ID, or -1 when the table has none. Case-sensitive, like the tree's lookups. */
 constexpr int indexOf (std::string_view id)

@@ -14,7 +14,7 @@ namespace
 template <typename Function>
 void forEachControlId (Function&& function)
 {
-    for (int i = 0; i < ParameterTable::numControls; ++i)
+    for (const int i : ParameterTable::controlRows)
         function (ParameterTable::entries[(size_t) i].id);
 }
 /** The type of the parameter tree and the root of the saved state. */
@@ -56,8 +56,9 @@ RVEQAudioProcessor::RVEQAudioProcessor()
     forEachControlId ([this] (const char* id) { parameters.addParameterListener (id, this); });
     settingsDirty = true;
 
-    for (size_t i = 0; i < lastUsableValues.size(); ++i)
+    for (const int row : ParameterTable::controlRows)
     {
+        const auto i = (size_t) row;
         lastUsableValues[i] = ParameterTable::entries[i].defaultValue;
         controlValues[i] = parameters.getRawParameterValue (ParameterTable::entries[i].id);
     }
@@ -150,7 +151,7 @@ void RVEQAudioProcessor::buildSnapshot (EqSnapshot& target) noexcept
 
     // A host can set a parameter to NaN or infinity, and the range lets NaN through:
     // a gain, frequency or Q keeps its last finite value.
-    std::array<float, ParameterTable::numControls> raw {};
+    std::array<float, ParameterTable::entries.size()> raw {};
     for (size_t i = 0; i < raw.size(); ++i)
     {
         raw[i] = controlValues[i] != nullptr ? controlValues[i]->load() : 0.0f;
@@ -183,18 +184,22 @@ void RVEQAudioProcessor::buildSnapshot (EqSnapshot& target) noexcept
     target.outputGain = FilterDesign::decibelsToGain (usableValueAt (outputGainRow));
 
     // Every section is designed, switched on or not, so switching one on never waits for a design.
+    // Switching the analog-matched designs in or out changes coefficients only: the engine glides
+    // to them as to any other.
+    const auto matched = isOn (indexOf (Id::analogMatch)) != 0;
     for (int section = 0; section < EqSnapshot::numSections; ++section)
     {
         auto inputs = FilterDesign::sectionInputs (section, usableValueAt);
         inputs.frequency = std::min (limit, inputs.frequency);
         auto& design = designs[(size_t) section];
 
-        if (! (design.inputs == inputs) || design.sampleRate != rate)
+        if (! (design.inputs == inputs) || design.sampleRate != rate || design.matched != matched)
         {
-            design.coefficients =
-                FilterDesign::designSection (section, rate, inputs.frequency, inputs.q, inputs.gainFactor);
+            design.coefficients = FilterDesign::designSection (section, rate, inputs.frequency, inputs.q,
+                                                               inputs.gainFactor, matched);
             design.inputs = inputs;
             design.sampleRate = rate;
+            design.matched = matched;
         }
 
         target.coefficients[(size_t) section] = design.coefficients;

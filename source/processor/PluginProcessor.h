@@ -19,7 +19,7 @@ public:
     RVEQAudioProcessor();
     ~RVEQAudioProcessor() override;
 
-    /** The 37 parameters in the order the host lists them. */
+    /** The parameters in the order the host lists them. */
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
@@ -175,13 +175,13 @@ private:
     // The same rate for the display: written by prepareToPlay, read on the message thread.
     std::atomic<double> publishedSampleRate { 0.0 };
 
-    // The last finite value buildSnapshot saw for each control, in table order. Audio thread only.
-    std::array<float, ParameterTable::numControls> lastUsableValues {};
+    // The last finite value buildSnapshot saw for each control, by table row. Audio thread only.
+    std::array<float, ParameterTable::entries.size()> lastUsableValues {};
 
     // Each control's value and the two fed meters, looked up by ID once at
     // construction: the tree's parameters live as long as it does, and a lookup
     // by string in every block costs more than the filters at small blocks.
-    std::array<std::atomic<float>*, ParameterTable::numControls> controlValues {};
+    std::array<std::atomic<float>*, ParameterTable::entries.size()> controlValues {};
     juce::RangedAudioParameter* inputMeter = nullptr;
     juce::RangedAudioParameter* outputMeter = nullptr;
 
@@ -191,6 +191,7 @@ private:
     {
         FilterDesign::SectionInputs inputs {};
         double sampleRate = 0.0;
+        bool matched = false;
         FilterDesign::Coefficients coefficients {};
     };
     std::array<Design, EqSnapshot::numSections> designs {};

@@ -244,7 +244,7 @@ void expectTheInstanceStillHoldsWhatItIsTold (RVEQAudioProcessor& processor)
         return p.getParameterTree().getRawParameterValue (id)->load();
     };
 
-    for (int i = 0; i < ParameterTable::numControls; ++i)
+    for (const int i : ParameterTable::controlRows)
     {
         const auto* id = ParameterTable::entries[(size_t) i].id;
         tree.getParameter (id)->setValueNotifyingHost (random.nextFloat());
@@ -258,15 +258,17 @@ void expectTheInstanceStillHoldsWhatItIsTold (RVEQAudioProcessor& processor)
     fresh.setStateInformation (saved.getData(), (int) saved.getSize());
 
     // Moved away, then restored from the same state.
-    for (int i = 0; i < ParameterTable::numControls; ++i)
+    for (const int i : ParameterTable::controlRows)
         tree.getParameter (ParameterTable::entries[(size_t) i].id)->setValueNotifyingHost (random.nextFloat());
     processor.setStateInformation (saved.getData(), (int) saved.getSize());
 
-    for (int i = 0; i < ParameterTable::numControls; ++i)
+    for (const int i : ParameterTable::controlRows)
     {
         const auto* id = ParameterTable::entries[(size_t) i].id;
-        EXPECT_EQ (plainOf (fresh, id), lastSet[(size_t) i]) << id << ", another instance";
-        EXPECT_EQ (plainOf (processor, id), lastSet[(size_t) i]) << id << ", the same instance";
+        const auto k = (size_t) (std::find (ParameterTable::controlRows.begin(), ParameterTable::controlRows.end(), i)
+                                 - ParameterTable::controlRows.begin());
+        EXPECT_EQ (plainOf (fresh, id), lastSet[k]) << id << ", another instance";
+        EXPECT_EQ (plainOf (processor, id), lastSet[k]) << id << ", the same instance";
     }
 
     juce::AudioBuffer<float> block (2, 512);
@@ -343,7 +345,7 @@ TEST (Concurrency, EveryHostThreadAtOnce)
 
         while (running)
         {
-            const auto& definition = ParameterTable::entries[(size_t) random.nextInt (ParameterTable::numControls)];
+            const auto& definition = ParameterTable::entries[(size_t) ParameterTable::controlRows[(size_t) random.nextInt (ParameterTable::numControls)]];
             auto* parameter = parameters.getParameter (definition.id);
             const auto gesture = random.nextInt (4) == 0;
 

@@ -286,7 +286,7 @@ TEST_F (EditorTest, GainKnobsSwitchNothing)
 TEST_F (EditorTest, ResetReturnsFiltersAndBandsToDefaultsWithOneGestureEach)
 {
     // Everything away from its default and switched on.
-    for (int i = 0; i < ParameterTable::numControls; ++i)
+    for (const int i : ParameterTable::controlRows)
     {
         const auto& definition = ParameterTable::entries[(size_t) i];
         processor.getParameterTree()

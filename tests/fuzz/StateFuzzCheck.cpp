@@ -32,7 +32,7 @@ std::vector<float> plainValues (RVEQAudioProcessor& processor)
 /** Every control away from its default, on its grid, so that any change a restore makes shows. */
 void moveControlsOffTheirDefaults (RVEQAudioProcessor& processor)
 {
-    for (int i = 0; i < ParameterTable::numControls; ++i)
+    for (const int i : ParameterTable::controlRows)
     {
         auto* parameter = processor.getParameterTree().getParameter (ParameterTable::entries[(size_t) i].id);
         const auto fraction = std::fmod (0.2f + 0.618034f * (float) i, 1.0f);

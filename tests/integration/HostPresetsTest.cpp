@@ -150,7 +150,7 @@ TEST_P (HostPresets, EachPresetIsFoundByNameAndSetsItsValues)
         instance->processBlock (block, midi); // an LV2 plug-in tells its host with the audio
 
         const auto hosted = hostedParametersById (*instance);
-        for (int i = 0; i < ParameterTable::numControls; ++i)
+        for (const int i : ParameterTable::controlRows)
         {
             const auto& definition = ParameterTable::entries[(size_t) i];
             const auto named = preset.values.find (definition.id);

@@ -71,7 +71,7 @@ public:
         juce::StringArray missing;
         const auto hosted = hostedParametersById (instance);
 
-        for (int i = 0; i < ParameterTable::numControls; ++i)
+        for (const int i : ParameterTable::controlRows)
         {
             const auto* id = ParameterTable::entries[(size_t) i].id;
             if (told.count (hosted.at (hostedIdFor ("LV2", id))->getParameterIndex()) == 0)
@@ -112,7 +112,7 @@ TEST (HostedLv2, ThePlugInTellsTheHostEveryValue)
     auto hosted = hostedParametersById (*instance);
     std::map<juce::String, float> saved;
     juce::Random random (31);
-    for (int i = 0; i < ParameterTable::numControls; ++i)
+    for (const int i : ParameterTable::controlRows)
     {
         const auto& definition = ParameterTable::entries[(size_t) i];
         const auto steps = std::round ((definition.maximum - definition.minimum) / definition.step);
@@ -130,7 +130,7 @@ TEST (HostedLv2, ThePlugInTellsTheHostEveryValue)
     processBlock (*instance, buffer);
     EXPECT_EQ (told.untold(), juce::StringArray()) << "after a restore that changed nothing";
 
-    for (int i = 0; i < ParameterTable::numControls; ++i)
+    for (const int i : ParameterTable::controlRows)
         hosted.at (hostedIdFor ("LV2", ParameterTable::entries[(size_t) i].id))->setValueNotifyingHost (random.nextFloat());
     processBlock (*instance, buffer);
 
@@ -241,7 +241,7 @@ TEST_P (HostedPlugin, SessionStateRestoresInAnotherInstance)
     std::map<juce::String, float> expected;
 
     // Values on each control's grid, so that the plug-in's snapping leaves them alone.
-    for (int i = 0; i < ParameterTable::numControls; ++i)
+    for (const int i : ParameterTable::controlRows)
     {
         const auto& definition = ParameterTable::entries[(size_t) i];
         const auto steps = std::round ((definition.maximum - definition.minimum) / definition.step);
@@ -263,7 +263,7 @@ TEST_P (HostedPlugin, SessionStateRestoresInAnotherInstance)
     processBlock (*target, buffer);
 
     const auto targetParameters = hostedParametersById (*target);
-    for (int i = 0; i < ParameterTable::numControls; ++i)
+    for (const int i : ParameterTable::controlRows)
     {
         const auto hostedId = hostedIdFor (formatName, ParameterTable::entries[(size_t) i].id);
         EXPECT_NEAR (targetParameters.at (hostedId)->getValue(), expected.at (hostedId), 1e-5f)

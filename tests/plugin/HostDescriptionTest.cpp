@@ -57,6 +57,7 @@ const ExpectedParameter expectedParameters[] = {
     { "highGain", "High Shelf", "High", 0.0f, 2048, false },
     { "outputGain", "Output Gain", "Outp", 0.0f, 2048, false },
     { "bypass", "Bypass", "Bypa", 0.0f, 2, true },
+    { "analogMatch", "Analog-matched response", "Mtch", 0.0f, 2, true },
     { "MasterBypassID", "Master Bypass", "Mast", 0.0f, 2, true },
 };
 
@@ -133,9 +134,9 @@ TEST (HostDescription, MatchesWhatTheHostMustLearn)
         EXPECT_EQ (p.id, expected.id);
         EXPECT_EQ (p.name, expected.name);
         EXPECT_EQ (p.shortName, expected.shortName);
-        if (i < (size_t) ParameterTable::numControls)
+        if (i < (size_t) ParameterTable::numControls) // the framework's own parameters, not the master bypass
         {
-            auto* parameter = processor.getParameters()[(int) i];
+            auto* parameter = processor.getParameters()[ParameterTable::controlRows[i]];
             const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
             ASSERT_NE (ranged, nullptr);
             EXPECT_NEAR (ranged->convertFrom0to1 (p.defaultValue), expected.plainDefault,

@@ -102,13 +102,13 @@ TEST (HostInstance, SettingTheStateChunkReportsEveryHostParameter)
     const auto chunk = saveState (source);
     instance.setChunk (HostDescription::stateChunkId, chunk.getData(), (int) chunk.getSize());
 
-    // The 32 controls in order, with their restored values; not the master bypass, not the meters.
+    // The controls in order, with their restored values; not the master bypass, not the meters.
     ASSERT_EQ (reported.size(), (size_t) ParameterTable::numControls);
-    for (int i = 0; i < ParameterTable::numControls; ++i)
+    for (size_t k = 0; k < reported.size(); ++k)
     {
-        const auto* id = ParameterTable::entries[(size_t) i].id;
-        EXPECT_EQ (reported[(size_t) i].first, id);
-        EXPECT_EQ (reported[(size_t) i].second, target.getParameterTree().getParameter (id)->getValue()) << id;
+        const auto* id = ParameterTable::entries[(size_t) ParameterTable::controlRows[k]].id;
+        EXPECT_EQ (reported[k].first, id);
+        EXPECT_EQ (reported[k].second, target.getParameterTree().getParameter (id)->getValue()) << id;
     }
 
     EXPECT_FLOAT_EQ (plainValue (target, ParameterIds::mid1Q), 4.5f);
@@ -127,7 +127,7 @@ TEST (HostInstance, ControlsChunkCarriesEveryHostParameter)
     const auto chunk = fetch (sourceInstance, HostDescription::controlsChunkId);
     targetInstance.setChunk (HostDescription::controlsChunkId, chunk.getData(), (int) chunk.getSize());
 
-    for (int i = 0; i < ParameterTable::numControls; ++i)
+    for (const int i : ParameterTable::controlRows)
     {
         const auto* id = ParameterTable::entries[(size_t) i].id;
         EXPECT_EQ (targetInstance.getParameter (id), sourceInstance.getParameter (id)) << id;

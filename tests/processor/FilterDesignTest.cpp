@@ -20,10 +20,13 @@ EqSnapshot snapshotOf (RVEQAudioProcessor& processor)
 
 void randomiseControls (RVEQAudioProcessor& processor, juce::Random& random)
 {
-    for (int i = 0; i < ParameterTable::numControls; ++i)
+    for (const int i : ParameterTable::controlRows)
         processor.getParameterTree()
             .getParameter (ParameterTable::entries[(size_t) i].id)
             ->setValueNotifyingHost (random.nextFloat());
+
+    // The framework's makers are the classic designs.
+    setPlainValue (processor, ParameterIds::analogMatch, 0.0f);
 }
 } // namespace
 

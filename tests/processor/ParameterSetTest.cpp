@@ -68,6 +68,8 @@ const ExpectedParameter expectedParameters[] = {
     { "gateReductionMeter", "Gate Reduction Meter", Kind::meter, 0, 1, 0, 1, 0, "",
       Category::expanderGateGainReductionMeter },
     { "gateOpenMeter", "Gate Open Meter", Kind::meter, 0, 1, 0, 1, 0, "", Category::analysisMeter },
+    // Added after the meters, so that every earlier parameter keeps its index.
+    { "analogMatch", "Analog-matched response", Kind::toggle, 0, 1, 1, 1, 0, "", Category::genericParameter },
 };
 } // namespace
 
@@ -85,7 +87,7 @@ TEST (ParameterSet, MatchesTheHostContractInOrder)
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameters[(int) i]);
         ASSERT_NE (ranged, nullptr);
         EXPECT_EQ (ranged->getParameterID(), expected.id);
-        EXPECT_EQ (ranged->getVersionHint(), 1);
+        EXPECT_EQ (ranged->getVersionHint(), &expected == &expectedParameters[std::size (expectedParameters) - 1] ? 2 : 1);
         EXPECT_EQ (ranged->getName (100), expected.name);
         EXPECT_EQ (ranged->getLabel(), expected.label);
         EXPECT_EQ (ranged->getCategory(), expected.category);
@@ -153,7 +155,7 @@ TEST (ParameterSet, EveryControlChangeMarksTheSettingsDirty)
     RVEQAudioProcessor processor;
     processor.prepareToPlay (48000.0, 64);
 
-    for (int i = 0; i < ParameterTable::numControls; ++i)
+    for (const int i : ParameterTable::controlRows)
     {
         const auto* id = expectedParameters[i].id;
         SCOPED_TRACE (id);
@@ -172,9 +174,12 @@ TEST (ParameterSet, MeterWritesNeverMarkTheSettingsDirty)
     RVEQAudioProcessor processor;
     processor.prepareToPlay (48000.0, 64);
 
-    for (size_t i = ParameterTable::numControls; i < std::size (expectedParameters); ++i)
+    for (const auto& expected : expectedParameters)
     {
-        const auto* id = expectedParameters[i].id;
+        if (expected.kind != Kind::meter)
+            continue;
+
+        const auto* id = expected.id;
         SCOPED_TRACE (id);
 
         processSilence (processor);

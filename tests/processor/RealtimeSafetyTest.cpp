@@ -71,7 +71,7 @@ TEST (RealtimeSafety, BlocksNeverAllocateLockOrWait)
         {
             for (int change = 0; change < 3; ++change)
             {
-                const auto& definition = ParameterTable::entries[(size_t) random.nextInt (ParameterTable::numControls)];
+                const auto& definition = ParameterTable::entries[(size_t) ParameterTable::controlRows[(size_t) random.nextInt (ParameterTable::numControls)]];
                 processor.getParameterTree().getParameter (definition.id)->setValueNotifyingHost (random.nextFloat());
             }
 

@@ -319,9 +319,11 @@ TEST (State, SaveAndRestoreWhileAudioRuns)
 
     // The meters are the audio thread's to write, after the last restore too; the controls are
     // the restored state's.
-    const auto controls = [] (std::vector<float> values) {
-        values.resize ((size_t) ParameterTable::numControls);
-        return values;
+    const auto controls = [] (const std::vector<float>& values) {
+        std::vector<float> kept;
+        for (const int row : ParameterTable::controlRows)
+            kept.push_back (values[(size_t) row]);
+        return kept;
     };
     EXPECT_EQ (controls (allPlainValues (processor)), controls (allPlainValues (b)));
 }

@@ -264,10 +264,10 @@ TEST (RenderSettings, TheListsNameEveryPresetAndEveryParameter)
     // A heading, then a line per control, starting with its ID and naming it; no meter.
     const auto parameterLines = lines ("--list-parameters");
     ASSERT_EQ (parameterLines.size(), ParameterTable::numControls + 1);
-    for (int i = 0; i < ParameterTable::numControls; ++i)
+    for (int k = 0; k < ParameterTable::numControls; ++k)
     {
-        const auto& definition = ParameterTable::entries[(size_t) i];
-        const auto& line = parameterLines[i + 1];
+        const auto& definition = ParameterTable::entries[(size_t) ParameterTable::controlRows[(size_t) k]];
+        const auto& line = parameterLines[k + 1];
         EXPECT_EQ (line.upToFirstOccurrenceOf (" ", false, false), definition.id);
         EXPECT_TRUE (line.contains (definition.name)) << line;
     }

@@ -235,11 +235,11 @@ juce::StringArray closeMatches (const juce::String& id)
     std::vector<std::pair<int, juce::String>> scored;
 
     // A difference in letter case alone is what was meant.
-    for (int i = 0; i < ParameterTable::numControls; ++i)
+    for (const int i : ParameterTable::controlRows)
         if (id.equalsIgnoreCase (ParameterTable::entries[(size_t) i].id))
             return { ParameterTable::entries[(size_t) i].id };
 
-    for (int i = 0; i < ParameterTable::numControls; ++i)
+    for (const int i : ParameterTable::controlRows)
     {
         const juce::String candidate (ParameterTable::entries[(size_t) i].id);
         const auto lower = candidate.toLowerCase();
@@ -265,14 +265,14 @@ juce::StringArray closeMatches (const juce::String& id)
 juce::String describeParameters()
 {
     juce::String text;
-    text << juce::String ("ID").paddedRight (' ', 14) << juce::String ("Name").paddedRight (' ', 22)
+    text << juce::String ("ID").paddedRight (' ', 14) << juce::String ("Name").paddedRight (' ', 25)
          << juce::String ("Range").paddedRight (' ', 24) << "Default\n";
 
-    for (int i = 0; i < ParameterTable::numControls; ++i)
+    for (const int i : ParameterTable::controlRows)
     {
         const auto& definition = ParameterTable::entries[(size_t) i];
         text << juce::String (definition.id).paddedRight (' ', 14)
-             << juce::String (definition.name).paddedRight (' ', 22) << describeRange (definition).paddedRight (' ', 24)
+             << juce::String (definition.name).paddedRight (' ', 25) << describeRange (definition).paddedRight (' ', 24)
              << withUnit (definition.defaultValue, definition) << "\n";
     }
 
