@@ -31,6 +31,9 @@ inline const juce::Rectangle<int> polarityButton { 38, 292, 104, 34 };
 inline const juce::Rectangle<int> outputGainSlider { 1458, 150, 104, 112 };
 inline const juce::Rectangle<int> lowCutButton { 270, 650, 42, 22 };
 inline const juce::Rectangle<int> highCutButton { 1362, 650, 42, 22 };
+
+/** The analog-matched response's switch, at the right end of the EQ + FILTERS title row. */
+inline const juce::Rectangle<int> analogMatchButton { 1256, 418, 160, 22 };
 inline const juce::Rectangle<int> lowCutSlider { 190, 505, 124, 138 };
 inline const juce::Rectangle<int> highCutSlider { 1282, 505, 124, 138 };
 

@@ -90,6 +90,10 @@ RVEQAudioProcessorEditor::RVEQAudioProcessorEditor (RVEQAudioProcessor& p, const
         switchOnWhenTouched (bandQSliders[q], Id::eqOn, Id::bandOn[q + 1]);
     }
 
+    // Last, so that the controls before it keep their places in the child order.
+    setupButton (analogMatchButton, Id::analogMatch, "ANALOG MATCH");
+    analogMatchButton.setTooltip ("Analog-matched response: every section keeps its analog shape up to 20 kHz");
+
     // A peak held from before the window opened is not news.
     for (int slot = 0; slot < 2; ++slot)
     {
@@ -359,6 +363,7 @@ void RVEQAudioProcessorEditor::resized()
     place (outputGainSlider, EditorLayout::outputGainSlider);
     place (lowCutButton, EditorLayout::lowCutButton);
     place (highCutButton, EditorLayout::highCutButton);
+    place (analogMatchButton, EditorLayout::analogMatchButton);
     place (lowCutSlider, EditorLayout::lowCutSlider);
     place (highCutSlider, EditorLayout::highCutSlider);
 

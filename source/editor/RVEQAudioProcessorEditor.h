@@ -170,6 +170,7 @@ private:
     juce::ToggleButton filtersButton, eqButton, bypassButton, resetButton, polarityButton;
     juce::Slider inputGainSlider, outputGainSlider;
     juce::ToggleButton lowCutButton, highCutButton;
+    juce::ToggleButton analogMatchButton;
     juce::Slider lowCutSlider, highCutSlider;
     std::array<juce::ToggleButton, 6> bandButtons;
     std::array<juce::Slider, 6> bandFreqSliders;

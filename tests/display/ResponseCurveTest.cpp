@@ -76,6 +76,8 @@ TEST (ResponseCurve, FollowsTheSwitchesWithTheAudioPathsDesigns)
         { "EQ only", { { Id::filtersOn, 0 } }, { 2, 3, 4, 5, 6, 7 } },
         { "both off", { { Id::eqOn, 0 }, { Id::filtersOn, 0 } }, {} },
         { "some bands off", { { Id::lowPassOn, 0 }, { Id::mid1On, 0 }, { Id::highOn, 0 } }, { 0, 2, 3, 5, 6 } },
+        { "analog-matched", { { Id::analogMatch, 1 }, { Id::highFreq, 15000 }, { Id::lowPass, 18000 } },
+          { 0, 1, 2, 3, 4, 5, 6, 7 } },
     };
 
     for (const auto& c : cases)

@@ -33,6 +33,7 @@ std::vector<Binding> bindings()
         { Id::phase, [] (EditorControls& c) { return c.polarity; } },
         { Id::highPassOn, [] (EditorControls& c) { return c.lowCutOn; } },
         { Id::lowPassOn, [] (EditorControls& c) { return c.highCutOn; } },
+        { Id::analogMatch, [] (EditorControls& c) { return c.analogMatch; } },
     };
 
     for (size_t b = 0; b < 6; ++b)
@@ -59,7 +60,7 @@ float plainAt (RVEQAudioProcessor& processor, const char* id, float normalised)
 TEST_F (EditorTest, EveryControlMovesItsParameterAndFollowsTheHost)
 {
     const auto rows = bindings();
-    ASSERT_EQ (rows.size(), 32u);
+    ASSERT_EQ (rows.size(), (size_t) ParameterTable::numControls);
 
     for (const auto& row : rows)
     {
@@ -294,7 +295,8 @@ TEST_F (EditorTest, ResetReturnsFiltersAndBandsToDefaultsWithOneGestureEach)
             ->setValueNotifyingHost (definition.kind == ParameterKind::toggle ? 1.0f : 0.7f);
     }
 
-    const auto kept = std::vector<const char*> { Id::eqOn, Id::bypass, Id::phase, Id::inputGain, Id::outputGain };
+    const auto kept =
+        std::vector<const char*> { Id::eqOn, Id::bypass, Id::phase, Id::inputGain, Id::outputGain, Id::analogMatch };
     std::map<juce::String, float> keptValues;
     for (const auto* id : kept)
         keptValues[id] = plainValue (processor, id);

@@ -83,7 +83,7 @@ TEST_F (EditorTest, NoTwoChildrenOverlap)
 TEST_F (EditorTest, ChildrenComeInTheirOrder)
 {
     // The display, the gain knobs, the header switches and polarity, the cut filters, then per
-    // band its switch, frequency and gain, then the Q boxes.
+    // band its switch, frequency and gain, then the Q boxes, then the switches added later.
     juce::StringArray expected { "display",           "knob GAIN",    "knob GAIN",     "switch POLARITY",
                                  "switch FILTERS IN", "switch EQ IN", "switch BYPASS", "switch RESET",
                                  "switch IN",         "switch IN",    "knob FREQ",     "knob FREQ" };
@@ -91,6 +91,7 @@ TEST_F (EditorTest, ChildrenComeInTheirOrder)
         expected.addArray (juce::StringArray { "switch IN", "box FREQ", "box GAIN" });
     for (int q = 0; q < 4; ++q)
         expected.add ("box Q");
+    expected.add ("switch ANALOG MATCH");
 
     juce::StringArray actual;
     for (auto* child : ownChildren (*editor))

@@ -54,6 +54,8 @@ struct EditorControls
 
     /** Bands 1 to 4. */
     std::array<juce::Slider*, 4> bandQ {};
+
+    juce::ToggleButton* analogMatch = nullptr;
 };
 
 /** The children the editor creates itself, in order, without the framework's own (the resize
@@ -74,9 +76,9 @@ inline EditorControls findControls (juce::Component& editor)
 {
     EditorControls c;
     const auto children = ownChildren (editor);
-    if (children.size() != 34)
+    if (children.size() != 35)
     {
-        ADD_FAILURE() << "the editor has " << children.size() << " children of its own, not 34";
+        ADD_FAILURE() << "the editor has " << children.size() << " children of its own, not 35";
         return c;
     }
 
@@ -108,6 +110,7 @@ inline EditorControls findControls (juce::Component& editor)
     for (auto& q : c.bandQ)
         next (q);
 
+    next (c.analogMatch);
     return c;
 }
 
