@@ -60,8 +60,9 @@ public:
     /** What the parent paints behind the display: the opaque colour of each of its rows, in the
         display's own coordinates. With it, the translucent background is filled as opaque rows
         blended over those colours instead of pixel by pixel (see RowFill), and the display
-        paints every pixel of its own, opaque, so that nothing need be painted beneath it.
-        Without it, the display draws translucent over whatever lies behind. */
+        paints every pixel of its own, opaque, so that nothing need be painted beneath it; at a
+        whole-pixel scale it then keeps what the trace does not move as an image. Without it,
+        the display draws translucent over whatever lies behind. */
     void setBackdrop (std::function<juce::Colour (int)> rowColours);
 
     /** The pixels, in the display's own coordinates, that its paint covers with opaque colour when
@@ -70,7 +71,8 @@ public:
 
     /** The tick: updates the spectrum, then repaints what it shows differently: the whole
         component when a value the curve or the markers draw changed or while a marker is held,
-        otherwise the columns where the analyser's trace moved. A still picture costs no paint. */
+        otherwise the rectangle round the pieces of the analyser's trace that moved. A still
+        picture costs no paint. */
     void timerCallback() override;
 
     /** Takes the latest 2048 analyser samples and moves the smoothed levels towards their
