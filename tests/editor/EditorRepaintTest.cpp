@@ -238,6 +238,36 @@ TEST_F (EditorRepaint, TheDisplayRepaintsForTheCurveAndAHeldMarkerOnly)
     EXPECT_TRUE (recorder.take().isEmpty());
 }
 
+TEST_F (EditorRepaint, AQuietToneRepaintsOnlyTheRowsItsTraceCrosses)
+{
+    // Above a low trace only the kept layers show, and below it the area's colour depends on
+    // the row alone: a moving trace low in the plot repaints none of the rows above it.
+    settle();
+    const auto displayArea = controls.display->getBounds();
+    auto traceRepaints = 0;
+
+    for (int i = 0; i < 200; ++i)
+    {
+        processTone (1000.0, 0.003f);
+        tick();
+        const auto areas = recorder.take();
+
+        if (i < 100) // the onset's splash settles first
+            continue;
+
+        for (const auto& area : areas)
+        {
+            if (area.intersects (displayArea))
+            {
+                ++traceRepaints;
+                EXPECT_GT (area.getY(), displayArea.getCentreY()) << "tick " << i << ": " << area.toString();
+            }
+        }
+    }
+
+    EXPECT_GT (traceRepaints, 20) << "the tone must keep the trace moving for this to mean anything";
+}
+
 TEST_F (EditorRepaint, PaintingOnlyWhatIsMarkedKeepsTheWindowRight)
 {
     // The window as a host's screen holds it: painted whole once, then after each tick only
