@@ -87,7 +87,11 @@ bool RVEQDisplay::isBandOn (int band) const noexcept
 void RVEQDisplay::setPlainValue (const char* id, float value)
 {
     if (auto* parameter = processor.getParameterTree().getParameter (id))
+    {
+        if (beforeChangeWithoutGesture)
+            beforeChangeWithoutGesture (*parameter);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
 }
 
 void RVEQDisplay::mouseDown (const juce::MouseEvent& e)
@@ -120,8 +124,14 @@ void RVEQDisplay::mouseDown (const juce::MouseEvent& e)
     if (e.mods.isAltDown())
     {
         for (auto* parameter : { gain, frequency, q })
+        {
             if (parameter != nullptr)
+            {
+                if (beforeChangeWithoutGesture)
+                    beforeChangeWithoutGesture (*parameter);
                 parameter->setValueNotifyingHost (parameter->getDefaultValue());
+            }
+        }
 
         return;
     }

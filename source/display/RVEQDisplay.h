@@ -57,6 +57,10 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** Told of each change the display is about to make without a gesture (a grabbed marker
+        switching its band in, an Alt-click's defaults), so that the window's undo takes it in. */
+    std::function<void (juce::AudioProcessorParameter&)> beforeChangeWithoutGesture;
+
     /** What the parent paints behind the display: the opaque colour of each of its rows, in the
         display's own coordinates. With it, the translucent background is filled as opaque rows
         blended over those colours instead of pixel by pixel (see RowFill), and the display

@@ -21,6 +21,8 @@ float scaleY (int height) noexcept;
 juce::Rectangle<int> scaled (juce::Rectangle<int> reference, int width, int height) noexcept;
 
 // Reference rectangles of the children.
+inline const juce::Rectangle<int> undoButton { 908, 20, 82, 30 };
+inline const juce::Rectangle<int> redoButton { 1000, 20, 82, 30 };
 inline const juce::Rectangle<int> filtersButton { 1092, 20, 104, 30 };
 inline const juce::Rectangle<int> eqButton { 1206, 20, 82, 30 };
 inline const juce::Rectangle<int> resetButton { 1298, 20, 82, 30 };

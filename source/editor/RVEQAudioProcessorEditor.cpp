@@ -94,6 +94,31 @@ RVEQAudioProcessorEditor::RVEQAudioProcessorEditor (RVEQAudioProcessor& p, const
     setupButton (analogMatchButton, Id::analogMatch, "ANALOG MATCH");
     analogMatchButton.setTooltip ("Analog-matched response: every section keeps its analog shape up to 20 kHz");
 
+    for (auto* button : { &undoButton, &redoButton })
+    {
+        // Like RESET: no focus, so that Return stays the host's. Unlike it, never lit.
+        button->setWantsKeyboardFocus (false);
+        button->setClickingTogglesState (false);
+        addAndMakeVisible (button);
+    }
+    undoButton.setButtonText ("UNDO");
+    redoButton.setButtonText ("REDO");
+    undoButton.setTooltip ("Undo the last edit in this window (Ctrl+Z)");
+    redoButton.setTooltip ("Redo (Ctrl+Shift+Z or Ctrl+Y)");
+    undoButton.onClick = [this] { history.undo(); };
+    redoButton.onClick = [this] { history.redo(); };
+    history.onChange = [this] {
+        undoButton.setEnabled (history.canUndo());
+        redoButton.setEnabled (history.canRedo());
+    };
+    history.onChange();
+    display.beforeChangeWithoutGesture = [this] (juce::AudioProcessorParameter& parameter) {
+        history.noteChangeWithoutGesture (parameter);
+    };
+
+    // The window takes the keyboard focus when its background is clicked, for undo and redo.
+    setWantsKeyboardFocus (true);
+
     // A peak held from before the window opened is not news.
     for (int slot = 0; slot < 2; ++slot)
     {
@@ -364,6 +389,8 @@ void RVEQAudioProcessorEditor::resized()
     place (lowCutButton, EditorLayout::lowCutButton);
     place (highCutButton, EditorLayout::highCutButton);
     place (analogMatchButton, EditorLayout::analogMatchButton);
+    place (undoButton, EditorLayout::undoButton);
+    place (redoButton, EditorLayout::redoButton);
     place (lowCutSlider, EditorLayout::lowCutSlider);
     place (highCutSlider, EditorLayout::highCutSlider);
 
@@ -385,6 +412,37 @@ void RVEQAudioProcessorEditor::mouseDoubleClick (const juce::MouseEvent& e)
     // Only the background: a double-click on a control keeps its own meaning.
     if (e.originalComponent == this)
         setSize (EditorSizeStore::defaultWidth, EditorSizeStore::defaultHeight);
+}
+
+void RVEQAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.originalComponent == this)
+        grabKeyboardFocus();
+}
+
+bool RVEQAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    // With nothing focused the framework still hands the window's keys to the editor: they are
+    // the host's then.
+    if (! hasKeyboardFocus (true))
+        return false;
+
+    const auto command = juce::ModifierKeys::commandModifier;
+    const auto shift = juce::ModifierKeys::shiftModifier;
+
+    if (key == juce::KeyPress ('z', command, 0))
+    {
+        history.undo();
+        return true;
+    }
+
+    if (key == juce::KeyPress ('z', command | shift, 0) || key == juce::KeyPress ('y', command, 0))
+    {
+        history.redo();
+        return true;
+    }
+
+    return false;
 }
 
 void RVEQAudioProcessorEditor::placeMeters()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditorLayout.h"
+#include "EditHistory.h"
 #include "EditorSizeStore.h"
 #include "LevelMeter.h"
 #include "display/RVEQDisplay.h"
@@ -36,6 +37,16 @@ public:
 
     /** A double-click on the background returns the window to 1600 x 760. */
     void mouseDoubleClick (const juce::MouseEvent& e) override;
+
+    /** A click on the background gives the window the keyboard focus, for undo and redo. */
+    void mouseDown (const juce::MouseEvent& e) override;
+
+    /** Ctrl+Z undoes the window's last edit; Ctrl+Shift+Z and Ctrl+Y redo it. Every other key
+        is left to the host. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    /** The window's edits, for undo and redo. */
+    EditHistory& getEditHistory() noexcept { return history; }
 
     /** Places the children for the current size and stores the size. */
     void resized() override;
@@ -171,6 +182,8 @@ private:
     juce::Slider inputGainSlider, outputGainSlider;
     juce::ToggleButton lowCutButton, highCutButton;
     juce::ToggleButton analogMatchButton;
+    juce::ToggleButton undoButton, redoButton;
+    EditHistory history { audioProcessor };
     juce::Slider lowCutSlider, highCutSlider;
     std::array<juce::ToggleButton, 6> bandButtons;
     std::array<juce::Slider, 6> bandFreqSliders;

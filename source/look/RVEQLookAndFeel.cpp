@@ -165,7 +165,8 @@ void RVEQLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& b
         return;
     }
 
-    g.setColour (on ? litText : RVEQPalette::text.withAlpha (0.8f));
+    // A switch that cannot act now (UNDO with nothing to undo) is drawn faint.
+    g.setColour (on ? litText : RVEQPalette::text.withAlpha (button.isEnabled() ? 0.8f : 0.32f));
     g.setFont (Fonts::bold (9.5f));
     g.drawText (button.getButtonText(), juce::Rectangle<float> (width, height), juce::Justification::centred, true);
 }

@@ -83,3 +83,39 @@ TEST_F (EditorTest, ReturnAfterAClickInTheWindowIsLeftToTheHost)
         EXPECT_EQ (allValues (processor), before);
     }
 }
+
+TEST_F (EditorTest, UndoKeysWorkOnlyWithTheWindowFocused)
+{
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    mouse::click (*controls.polarity);
+    dispatchPendingMessages();
+    ASSERT_EQ (testing_helpers::plainValue (processor, Id::phase), 1.0f);
+
+    const juce::KeyPress undoKey ('z', juce::ModifierKeys::commandModifier, 0);
+    const juce::KeyPress redoKeys[] { { 'z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0 },
+                                      { 'y', juce::ModifierKeys::commandModifier, 0 } };
+
+    // Without the focus, the keys are the host's.
+    juce::Component::unfocusAllComponents();
+    EXPECT_FALSE (peer->handleKeyPress (undoKey));
+    EXPECT_EQ (testing_helpers::plainValue (processor, Id::phase), 1.0f);
+
+    // A click on the background gives the window the focus.
+    editor->mouseDown (mouse::at (*editor, { 5.0f, 300.0f }));
+    ASSERT_TRUE (editor->hasKeyboardFocus (false));
+    EXPECT_TRUE (peer->handleKeyPress (undoKey));
+    EXPECT_EQ (testing_helpers::plainValue (processor, Id::phase), 0.0f);
+
+    for (const auto& redo : redoKeys)
+    {
+        EXPECT_TRUE (peer->handleKeyPress (redo));
+        EXPECT_EQ (testing_helpers::plainValue (processor, Id::phase), 1.0f);
+        EXPECT_TRUE (peer->handleKeyPress (undoKey));
+    }
+
+    EXPECT_FALSE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey))) << "Return stays the host's";
+}

@@ -91,7 +91,7 @@ TEST_F (EditorTest, ChildrenComeInTheirOrder)
         expected.addArray (juce::StringArray { "switch IN", "box FREQ", "box GAIN" });
     for (int q = 0; q < 4; ++q)
         expected.add ("box Q");
-    expected.add ("switch ANALOG MATCH");
+    expected.addArray (juce::StringArray { "switch ANALOG MATCH", "switch UNDO", "switch REDO" });
 
     juce::StringArray actual;
     for (auto* child : ownChildren (*editor))

@@ -56,6 +56,7 @@ struct EditorControls
     std::array<juce::Slider*, 4> bandQ {};
 
     juce::ToggleButton* analogMatch = nullptr;
+    juce::ToggleButton *undo = nullptr, *redo = nullptr;
 };
 
 /** The children the editor creates itself, in order, without the framework's own (the resize
@@ -76,9 +77,9 @@ inline EditorControls findControls (juce::Component& editor)
 {
     EditorControls c;
     const auto children = ownChildren (editor);
-    if (children.size() != 35)
+    if (children.size() != 37)
     {
-        ADD_FAILURE() << "the editor has " << children.size() << " children of its own, not 35";
+        ADD_FAILURE() << "the editor has " << children.size() << " children of its own, not 37";
         return c;
     }
 
@@ -111,6 +112,8 @@ inline EditorControls findControls (juce::Component& editor)
         next (q);
 
     next (c.analogMatch);
+    next (c.undo);
+    next (c.redo);
     return c;
 }
 

@@ -1,0 +1,132 @@
+#include "EditorTestHelpers.h"
+#include "support/HostRecorder.h"
+#include "support/Mouse.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace editor_testing;
+using namespace testing_helpers;
+namespace Id = ParameterIds;
+using Kind = HostRecorder::Kind;
+
+namespace
+{
+/** Closes the step the last event made, as the message loop does after the event. */
+void finishEvent (EditHistory& history)
+{
+    [[maybe_unused]] const auto closed = history.canUndo();
+}
+
+float plainAt (RVEQAudioProcessor& processor, const char* id, float normalised)
+{
+    const auto& range = processor.getParameterTree().getParameter (id)->getNormalisableRange();
+    return range.snapToLegalValue (range.convertFrom0to1 (normalised));
+}
+} // namespace
+
+TEST_F (EditorTest, EachEditInTheWindowIsUndoneAndRedoneWhole)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> edit;
+    };
+
+    const Case cases[] {
+        { "a knob drag", [&] { mouse::drag (*controls.inputGain, { 0.0f, -30.0f }); } },
+        // Dragging a value box also switches its band and the EQ in: one step with them.
+        { "a value box drag", [&] { mouse::drag (*controls.bandGain[2], { 40.0f, 0.0f }); } },
+        { "a marker drag",
+          [&] {
+              auto& display = *controls.display;
+              const auto start = display.bandPoint (4);
+              display.mouseDown (mouse::at (display, start));
+              display.mouseDrag (mouse::at (display, start + juce::Point<float> (-60.0f, -25.0f)));
+              display.mouseUp (mouse::at (display, start + juce::Point<float> (-60.0f, -25.0f), {}));
+          } },
+        { "a switch", [&] { mouse::click (*controls.polarity); } },
+        { "RESET", [&] { mouse::click (*controls.reset); } },
+    };
+
+    // Away from the defaults first, so that RESET changes everything it covers.
+    for (const auto* id : { Id::mid1Gain, Id::lowGain, Id::highPass })
+        setPlainValue (processor, id, plainAt (processor, id, 0.8f));
+
+    auto& history = editor->getEditHistory();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = allPlainValues (processor);
+        c.edit();
+        finishEvent (history);
+        const auto after = allPlainValues (processor);
+        ASSERT_NE (before, after);
+        ASSERT_TRUE (history.canUndo());
+        EXPECT_TRUE (controls.undo->isEnabled());
+
+        {
+            HostRecorder host (processor);
+            mouse::click (*controls.undo);
+            EXPECT_EQ (allPlainValues (processor), before) << "undone whole";
+
+            // Each value the step changed goes back framed by a gesture, so the host records it.
+            for (size_t row = 0; row < before.size(); ++row)
+            {
+                const auto* id = ParameterTable::entries[row].id;
+                if (before[row] != after[row])
+                {
+                    EXPECT_TRUE (host.isFramedByOneGesture (id)) << id;
+                }
+                else
+                {
+                    EXPECT_EQ (host.count (Kind::change, id), 0) << id;
+                }
+            }
+        }
+
+        EXPECT_TRUE (controls.redo->isEnabled());
+        mouse::click (*controls.redo);
+        EXPECT_EQ (allPlainValues (processor), after) << "redone whole";
+        EXPECT_FALSE (controls.redo->isEnabled());
+        EXPECT_FALSE (controls.undo->getToggleState() || controls.redo->getToggleState()) << "never lit";
+    }
+}
+
+TEST_F (EditorTest, TheHostsChangesAreNotTheWindowsToUndo)
+{
+    auto& history = editor->getEditHistory();
+    mouse::click (*controls.polarity);
+    finishEvent (history);
+
+    // Automation, and the host's own undo, set values without the window's gestures.
+    setPlainValue (processor, Id::mid2Gain, 5.0f);
+    processor.getParameterTree().getParameter (Id::phase)->setValueNotifyingHost (0.0f);
+    finishEvent (history);
+
+    history.undo();
+    EXPECT_EQ (plainValue (processor, Id::mid2Gain), 5.0f) << "automation is not undone";
+    EXPECT_EQ (plainValue (processor, Id::phase), 0.0f) << "the window's own step puts back what it found";
+    EXPECT_FALSE (history.canUndo());
+}
+
+TEST_F (EditorTest, TheHistoryHoldsAtLeastAHundredSteps)
+{
+    auto& history = editor->getEditHistory();
+    for (int i = 0; i < 150; ++i)
+    {
+        mouse::click (*controls.polarity);
+        finishEvent (history);
+    }
+
+    auto undone = 0;
+    while (history.canUndo())
+    {
+        history.undo();
+        ++undone;
+    }
+
+    EXPECT_GE (undone, 100);
+    EXPECT_EQ (plainValue (processor, Id::phase), undone % 2 == 0 ? 0.0f : 1.0f);
+}
