@@ -21,6 +21,9 @@ float scaleY (int height) noexcept;
 juce::Rectangle<int> scaled (juce::Rectangle<int> reference, int width, int height) noexcept;
 
 // Reference rectangles of the children.
+inline const juce::Rectangle<int> slotAButton { 708, 20, 40, 30 };
+inline const juce::Rectangle<int> slotBButton { 752, 20, 40, 30 };
+inline const juce::Rectangle<int> copySlotButton { 802, 20, 82, 30 };
 inline const juce::Rectangle<int> undoButton { 908, 20, 82, 30 };
 inline const juce::Rectangle<int> redoButton { 1000, 20, 82, 30 };
 inline const juce::Rectangle<int> filtersButton { 1092, 20, 104, 30 };

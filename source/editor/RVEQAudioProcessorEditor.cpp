@@ -112,6 +112,28 @@ RVEQAudioProcessorEditor::RVEQAudioProcessorEditor (RVEQAudioProcessor& p, const
         redoButton.setEnabled (history.canRedo());
     };
     history.onChange();
+    for (auto* button : { &slotAButton, &slotBButton, &copySlotButton })
+    {
+        button->setWantsKeyboardFocus (false);
+        button->setClickingTogglesState (false);
+        addAndMakeVisible (button);
+    }
+    slotAButton.setButtonText ("A");
+    slotBButton.setButtonText ("B");
+    copySlotButton.setButtonText ("COPY");
+    slotAButton.setTooltip ("Compare: settings A");
+    slotBButton.setTooltip ("Compare: settings B");
+    slotAButton.onClick = [this] {
+        comparison.switchTo ('A');
+        showActiveSlot();
+    };
+    slotBButton.onClick = [this] {
+        comparison.switchTo ('B');
+        showActiveSlot();
+    };
+    copySlotButton.onClick = [this] { comparison.copyToOther(); };
+    showActiveSlot();
+
     display.beforeChangeWithoutGesture = [this] (juce::AudioProcessorParameter& parameter) {
         history.noteChangeWithoutGesture (parameter);
     };
@@ -266,6 +288,8 @@ void RVEQAudioProcessorEditor::resetFiltersAndBands()
 //==============================================================================
 void RVEQAudioProcessorEditor::timerCallback()
 {
+    showActiveSlot();
+
     for (size_t c = 0; c < displayInputDb.size(); ++c)
     {
         // The last block's level, or a higher one from a block since the last tick.
@@ -389,6 +413,9 @@ void RVEQAudioProcessorEditor::resized()
     place (lowCutButton, EditorLayout::lowCutButton);
     place (highCutButton, EditorLayout::highCutButton);
     place (analogMatchButton, EditorLayout::analogMatchButton);
+    place (slotAButton, EditorLayout::slotAButton);
+    place (slotBButton, EditorLayout::slotBButton);
+    place (copySlotButton, EditorLayout::copySlotButton);
     place (undoButton, EditorLayout::undoButton);
     place (redoButton, EditorLayout::redoButton);
     place (lowCutSlider, EditorLayout::lowCutSlider);
@@ -412,6 +439,14 @@ void RVEQAudioProcessorEditor::mouseDoubleClick (const juce::MouseEvent& e)
     // Only the background: a double-click on a control keeps its own meaning.
     if (e.originalComponent == this)
         setSize (EditorSizeStore::defaultWidth, EditorSizeStore::defaultHeight);
+}
+
+void RVEQAudioProcessorEditor::showActiveSlot()
+{
+    const auto active = comparison.activeSlot();
+    slotAButton.setToggleState (active == 'A', juce::dontSendNotification);
+    slotBButton.setToggleState (active == 'B', juce::dontSendNotification);
+    copySlotButton.setTooltip (active == 'A' ? "Copy A to B" : "Copy B to A");
 }
 
 void RVEQAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditorLayout.h"
+#include "Comparison.h"
 #include "EditHistory.h"
 #include "EditorSizeStore.h"
 #include "LevelMeter.h"
@@ -183,7 +184,12 @@ private:
     juce::ToggleButton lowCutButton, highCutButton;
     juce::ToggleButton analogMatchButton;
     juce::ToggleButton undoButton, redoButton;
+    juce::ToggleButton slotAButton, slotBButton, copySlotButton;
     EditHistory history { audioProcessor };
+    Comparison comparison { audioProcessor };
+
+    /** Lights the slot in use, which a restored session can change. */
+    void showActiveSlot();
     juce::Slider lowCutSlider, highCutSlider;
     std::array<juce::ToggleButton, 6> bandButtons;
     std::array<juce::Slider, 6> bandFreqSliders;

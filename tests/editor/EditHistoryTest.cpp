@@ -130,3 +130,80 @@ TEST_F (EditorTest, TheHistoryHoldsAtLeastAHundredSteps)
     EXPECT_GE (undone, 100);
     EXPECT_EQ (plainValue (processor, Id::phase), undone % 2 == 0 ? 0.0f : 1.0f);
 }
+
+TEST_F (EditorTest, ComparingSlotsSwapsTheSettingsWithGesturesAndKeepsTheOtherInTheSession)
+{
+    setPlainValue (processor, Id::mid1Gain, 6.0f);
+    EXPECT_TRUE (controls.slotA->getToggleState());
+
+    // Never used, A/B leaves the state as it always was.
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saveState (processor).getData(), (int) saveState (processor).getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByName (Comparison::slotType.toString()), nullptr);
+
+    // The first switch finds B a copy of A: nothing changes.
+    {
+        HostRecorder host (processor);
+        mouse::click (*controls.slotB);
+        EXPECT_TRUE (host.events.empty());
+    }
+    EXPECT_TRUE (controls.slotB->getToggleState());
+    setPlainValue (processor, Id::mid1Gain, -3.0f);
+    setPlainValue (processor, Id::highOn, 1.0f);
+
+    {
+        HostRecorder host (processor);
+        mouse::click (*controls.slotA);
+        EXPECT_EQ (plainValue (processor, Id::mid1Gain), 6.0f);
+        EXPECT_EQ (plainValue (processor, Id::highOn), 0.0f);
+        EXPECT_TRUE (host.isFramedByOneGesture (Id::mid1Gain));
+        EXPECT_TRUE (host.isFramedByOneGesture (Id::highOn));
+        EXPECT_EQ (host.count (Kind::change, Id::lowGain), 0);
+    }
+
+    // The switch is one step of the window's history.
+    auto& history = editor->getEditHistory();
+    history.undo();
+    EXPECT_EQ (plainValue (processor, Id::mid1Gain), -3.0f);
+    EXPECT_EQ (plainValue (processor, Id::highOn), 1.0f);
+    history.redo();
+    EXPECT_EQ (plainValue (processor, Id::mid1Gain), 6.0f);
+
+    // B travels with the session, into another instance.
+    const auto session = saveState (processor);
+    RVEQAudioProcessor other;
+    restoreState (other, session);
+    RVEQAudioProcessorEditor otherEditor (other, settingsFile());
+    auto otherControls = findControls (otherEditor);
+    EXPECT_TRUE (otherControls.slotA->getToggleState());
+    mouse::click (*otherControls.slotB);
+    EXPECT_EQ (plainValue (other, Id::mid1Gain), -3.0f);
+    EXPECT_EQ (plainValue (other, Id::highOn), 1.0f);
+
+    // COPY puts the settings in use into the other slot.
+    mouse::click (*otherControls.copySlot);
+    mouse::click (*otherControls.slotA);
+    EXPECT_EQ (plainValue (other, Id::mid1Gain), -3.0f);
+}
+
+TEST (Comparison, AStateWithASlotItDoesNotKnowIsSavedBackWhole)
+{
+    // What an instance restores it saves back: a child it has no use for survives, so a session
+    // with a compare slot, opened and saved by a build that knows no A/B, keeps it.
+    RVEQAudioProcessor processor;
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saveState (processor).getData(), (int) saveState (processor).getSize());
+    ASSERT_NE (xml, nullptr);
+    auto* slot = xml->createNewChildElement ("COMPARE");
+    slot->setAttribute ("active", "B");
+    slot->createNewChildElement ("PARAM")->setAttribute ("id", "mid1Gain");
+
+    juce::MemoryBlock withSlot;
+    juce::AudioProcessor::copyXmlToBinary (*xml, withSlot);
+    restoreState (processor, withSlot);
+
+    const auto saved = juce::AudioProcessor::getXmlFromBinary (saveState (processor).getData(), (int) saveState (processor).getSize());
+    ASSERT_NE (saved, nullptr);
+    const auto* kept = saved->getChildByName ("COMPARE");
+    ASSERT_NE (kept, nullptr);
+    EXPECT_TRUE (kept->isEquivalentTo (slot, false));
+}

@@ -91,7 +91,8 @@ TEST_F (EditorTest, ChildrenComeInTheirOrder)
         expected.addArray (juce::StringArray { "switch IN", "box FREQ", "box GAIN" });
     for (int q = 0; q < 4; ++q)
         expected.add ("box Q");
-    expected.addArray (juce::StringArray { "switch ANALOG MATCH", "switch UNDO", "switch REDO" });
+    expected.addArray (
+        juce::StringArray { "switch ANALOG MATCH", "switch UNDO", "switch REDO", "switch A", "switch B", "switch COPY" });
 
     juce::StringArray actual;
     for (auto* child : ownChildren (*editor))

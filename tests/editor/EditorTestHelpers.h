@@ -57,6 +57,7 @@ struct EditorControls
 
     juce::ToggleButton* analogMatch = nullptr;
     juce::ToggleButton *undo = nullptr, *redo = nullptr;
+    juce::ToggleButton *slotA = nullptr, *slotB = nullptr, *copySlot = nullptr;
 };
 
 /** The children the editor creates itself, in order, without the framework's own (the resize
@@ -77,9 +78,9 @@ inline EditorControls findControls (juce::Component& editor)
 {
     EditorControls c;
     const auto children = ownChildren (editor);
-    if (children.size() != 37)
+    if (children.size() != 40)
     {
-        ADD_FAILURE() << "the editor has " << children.size() << " children of its own, not 37";
+        ADD_FAILURE() << "the editor has " << children.size() << " children of its own, not 40";
         return c;
     }
 
@@ -114,6 +115,9 @@ inline EditorControls findControls (juce::Component& editor)
     next (c.analogMatch);
     next (c.undo);
     next (c.redo);
+    next (c.slotA);
+    next (c.slotB);
+    next (c.copySlot);
     return c;
 }
 
