@@ -128,29 +128,24 @@ void EditHistory::apply (const Step& step, bool forwards)
 
 void EditHistory::undo()
 {
-    handleUpdateNowIfNeeded();
-    if (undoSteps.empty() || openGestures > 0)
-        return;
-
-    auto step = std::move (undoSteps.back());
-    undoSteps.pop_back();
-    apply (step, false);
-    redoSteps.push_back (std::move (step));
-
-    if (onChange)
-        onChange();
+    move (undoSteps, redoSteps, false);
 }
 
 void EditHistory::redo()
 {
+    move (redoSteps, undoSteps, true);
+}
+
+void EditHistory::move (std::deque<Step>& from, std::deque<Step>& to, bool forwards)
+{
     handleUpdateNowIfNeeded();
-    if (redoSteps.empty() || openGestures > 0)
+    if (from.empty() || openGestures > 0)
         return;
 
-    auto step = std::move (redoSteps.back());
-    redoSteps.pop_back();
-    apply (step, true);
-    undoSteps.push_back (std::move (step));
+    auto step = std::move (from.back());
+    from.pop_back();
+    apply (step, forwards);
+    to.push_back (std::move (step));
 
     if (onChange)
         onChange();

@@ -49,6 +49,10 @@ private:
     Step::iterator changeOf (juce::AudioProcessorParameter* parameter);
     void apply (const Step& step, bool forwards);
 
+    /** Takes the last step of `from`, sets its values (after it when forwards, before it
+        otherwise) and keeps it at the end of `to`. */
+    void move (std::deque<Step>& from, std::deque<Step>& to, bool forwards);
+
     std::vector<juce::AudioProcessorParameter*> parameters;
     std::deque<Step> undoSteps, redoSteps;
 
