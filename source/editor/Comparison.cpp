@@ -2,6 +2,8 @@
 
 #include "processor/Parameters.h"
 
+#include <cmath>
+
 namespace
 {
 const juce::Identifier activeProperty ("active");
