@@ -21,6 +21,7 @@ float scaleY (int height) noexcept;
 juce::Rectangle<int> scaled (juce::Rectangle<int> reference, int width, int height) noexcept;
 
 // Reference rectangles of the children.
+inline const juce::Rectangle<int> presetMenu { 504, 20, 194, 30 };
 inline const juce::Rectangle<int> slotAButton { 708, 20, 40, 30 };
 inline const juce::Rectangle<int> slotBButton { 752, 20, 40, 30 };
 inline const juce::Rectangle<int> copySlotButton { 802, 20, 82, 30 };
@@ -60,7 +61,7 @@ struct Caption
 };
 
 /** The header's product line beside the name. */
-inline const Caption banner { "BRIMVANE  /  TALLOW SERIES", { 266.0f, 22.0f, 280.0f, 28.0f }, 11.0f, 0.14f };
+inline const Caption banner { "BRIMVANE  /  TALLOW SERIES", { 266.0f, 22.0f, 232.0f, 28.0f }, 11.0f, 0.14f };
 
 /** Column card 0 to 7, left to right: low cut, the six bands, high cut. */
 juce::Rectangle<float> columnCard (int column) noexcept;

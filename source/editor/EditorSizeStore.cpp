@@ -1,28 +1,12 @@
 #include "EditorSizeStore.h"
 
 #include "processor/PluginProcessor.h"
+#include "processor/UserFiles.h"
 
 namespace
 {
 const juce::Identifier widthKey ("editorWidth");
 const juce::Identifier heightKey ("editorHeight");
-
-// How the file is written, and where it lies by default: users' existing files depend on both.
-juce::PropertiesFile::Options settingsOptions()
-{
-    juce::PropertiesFile::Options options;
-    options.applicationName = "RV-EQ";
-    options.filenameSuffix = "settings";
-    options.folderName = "Brimvane";
-    options.osxLibrarySubFolder = "Application Support";
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.millisecondsBeforeSaving = 500;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.processLock = nullptr;
-    return options;
-}
 
 EditorSizeStore::Size clamped (int width, int height) noexcept
 {
@@ -33,13 +17,13 @@ EditorSizeStore::Size clamped (int width, int height) noexcept
 
 EditorSizeStore::EditorSizeStore (RVEQAudioProcessor& p, const juce::File& file)
     : processor (p),
-      settingsFile (std::make_unique<juce::PropertiesFile> (file, settingsOptions()))
+      settingsFile (std::make_unique<juce::PropertiesFile> (file, UserFiles::settingsOptions()))
 {
 }
 
 juce::File EditorSizeStore::defaultSettingsFile()
 {
-    return settingsOptions().getDefaultFile();
+    return UserFiles::defaultSettingsFile();
 }
 
 EditorSizeStore::~EditorSizeStore()

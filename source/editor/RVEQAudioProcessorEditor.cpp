@@ -5,6 +5,7 @@
 #include "look/Fonts.h"
 #include "look/RVEQPalette.h"
 #include "processor/Parameters.h"
+#include "processor/UserFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +21,8 @@ RVEQAudioProcessorEditor::RVEQAudioProcessorEditor (RVEQAudioProcessor& p, const
     : AudioProcessorEditor (p),
       audioProcessor (p),
       sizeStore (p, sizeSettingsFile),
-      display (p)
+      display (p),
+      presetSession (p, UserFiles::presetFolderBeside (sizeSettingsFile))
 {
     setLookAndFeel (&lookAndFeel);
     setResizable (true, true);
@@ -133,6 +135,8 @@ RVEQAudioProcessorEditor::RVEQAudioProcessorEditor (RVEQAudioProcessor& p, const
     };
     copySlotButton.onClick = [this] { comparison.copyToOther(); };
     showActiveSlot();
+
+    addAndMakeVisible (presetMenu);
 
     display.beforeChangeWithoutGesture = [this] (juce::AudioProcessorParameter& parameter) {
         history.noteChangeWithoutGesture (parameter);
@@ -289,6 +293,7 @@ void RVEQAudioProcessorEditor::resetFiltersAndBands()
 void RVEQAudioProcessorEditor::timerCallback()
 {
     showActiveSlot();
+    presetMenu.refresh();
 
     for (size_t c = 0; c < displayInputDb.size(); ++c)
     {
@@ -416,6 +421,7 @@ void RVEQAudioProcessorEditor::resized()
     place (slotAButton, EditorLayout::slotAButton);
     place (slotBButton, EditorLayout::slotBButton);
     place (copySlotButton, EditorLayout::copySlotButton);
+    place (presetMenu, EditorLayout::presetMenu);
     place (undoButton, EditorLayout::undoButton);
     place (redoButton, EditorLayout::redoButton);
     place (lowCutSlider, EditorLayout::lowCutSlider);

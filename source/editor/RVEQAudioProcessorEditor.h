@@ -5,6 +5,8 @@
 #include "EditHistory.h"
 #include "EditorSizeStore.h"
 #include "LevelMeter.h"
+#include "PresetMenu.h"
+#include "PresetSession.h"
 #include "display/RVEQDisplay.h"
 #include "look/Fonts.h"
 #include "look/KeptImage.h"
@@ -28,7 +30,7 @@ class RVEQAudioProcessorEditor final : public juce::AudioProcessorEditor, public
 public:
     /** Builds the window at its remembered size and starts the 33 ms tick. The size is kept in
         the session and in sizeSettingsFile: the user's own settings file unless a test or a tool
-        gives one of its own. */
+        gives one of its own. User presets are kept in the folder beside that file. */
     explicit RVEQAudioProcessorEditor (RVEQAudioProcessor& processor,
                                        const juce::File& sizeSettingsFile = EditorSizeStore::defaultSettingsFile());
 
@@ -45,6 +47,9 @@ public:
     /** Ctrl+Z undoes the window's last edit; Ctrl+Shift+Z and Ctrl+Y redo it. Every other key
         is left to the host. */
     bool keyPressed (const juce::KeyPress& key) override;
+
+    /** The preset box in the header. */
+    PresetMenu& getPresetMenu() noexcept { return presetMenu; }
 
     /** The window's edits, for undo and redo. */
     EditHistory& getEditHistory() noexcept { return history; }
@@ -187,6 +192,8 @@ private:
     juce::ToggleButton slotAButton, slotBButton, copySlotButton;
     EditHistory history { audioProcessor };
     Comparison comparison { audioProcessor };
+    PresetSession presetSession;
+    PresetMenu presetMenu { presetSession };
 
     /** Lights the slot in use, which a restored session can change. */
     void showActiveSlot();

@@ -60,6 +60,12 @@ RVEQLookAndFeel::RVEQLookAndFeel()
     setColour (juce::Slider::textBoxTextColourId, RVEQPalette::text);
     setColour (juce::Slider::textBoxBackgroundColourId, RVEQPalette::background.withAlpha (0.72f));
     setColour (juce::Slider::textBoxOutlineColourId, RVEQPalette::outline.withAlpha (0.38f));
+
+    setColour (juce::PopupMenu::backgroundColourId, RVEQPalette::panel);
+    setColour (juce::PopupMenu::textColourId, RVEQPalette::text);
+    setColour (juce::PopupMenu::headerTextColourId, RVEQPalette::accent);
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, RVEQPalette::accent.withAlpha (0.22f));
+    setColour (juce::PopupMenu::highlightedTextColourId, RVEQPalette::white);
 }
 
 void RVEQLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
@@ -186,6 +192,11 @@ juce::Font RVEQLookAndFeel::inOwnTypeface (const juce::Font& font)
 juce::Font RVEQLookAndFeel::getLabelFont (juce::Label& label)
 {
     return inOwnTypeface (LookAndFeel_V4::getLabelFont (label));
+}
+
+juce::Font RVEQLookAndFeel::getPopupMenuFont()
+{
+    return Fonts::plain (14.0f);
 }
 
 juce::Font RVEQLookAndFeel::getSliderPopupFont (juce::Slider& slider)

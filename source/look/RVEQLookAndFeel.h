@@ -44,6 +44,7 @@ public:
     // look-and-feel for typefaces, never this one, so each font it draws with is swapped here.
     juce::Font getLabelFont (juce::Label& label) override;
     juce::Font getSliderPopupFont (juce::Slider& slider) override;
+    juce::Font getPopupMenuFont() override;
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                            juce::Rectangle<int> parentArea) override;
     void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override;

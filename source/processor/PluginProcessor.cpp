@@ -17,8 +17,6 @@ void forEachControlId (Function&& function)
     for (const int i : ParameterTable::controlRows)
         function (ParameterTable::entries[(size_t) i].id);
 }
-/** The type of the parameter tree and the root of the saved state. */
-const juce::Identifier stateType ("RVEQState");
 const juce::Identifier parameterType ("PARAM");
 const juce::Identifier idProperty ("id");
 const juce::Identifier valueProperty ("value");

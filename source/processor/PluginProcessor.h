@@ -19,6 +19,9 @@ public:
     RVEQAudioProcessor();
     ~RVEQAudioProcessor() override;
 
+    /** The type of the parameter tree and the root of the saved state. */
+    static inline const juce::Identifier stateType { "RVEQState" };
+
     /** The parameters in the order the host lists them. */
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 

@@ -124,6 +124,8 @@ juce::String usageText()
              "Runs RV-EQ over a WAV, AIFF or FLAC file, exactly as the plug-in does in a host.\n"
              "Settings apply in this order: --preset, then --state (the plug-in's saved state,\n"
              "binary or XML), then each --set (a parameter ID and a plain value in its units).\n"
+             "--preset names a factory preset or one of yours, saved from the plug-in's window\n"
+             "(--list-presets lists both).\n"
              "\n"
              "  --bits 16|24|32f   output sample format (default: the input's)\n"
              "  --no-dither        no TPDF dither on 16-bit output\n"

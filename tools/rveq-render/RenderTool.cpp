@@ -131,6 +131,9 @@ private:
                                            + "\"; the presets are: " + names.joinIntoString (", "));
             }
 
+            if (preset->xml.isEmpty())
+                return juce::Result::fail ("preset \"" + preset->name + "\" cannot be read: " + preset->description);
+
             applyPreset (processor, *preset, warnings);
         }
 

@@ -47,6 +47,8 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args)
                 return {};
             options.editorSizes.emplace_back (numbers[0].getIntValue(), numbers[1].getIntValue());
         }
+        else if (name == "--preset")
+            options.preset = value;
         else if (name == "--channels")
             options.channels = value;
         else if (name == "--set" && value.containsChar ('='))
@@ -76,6 +78,6 @@ const char* usageText()
     return "usage: rveq-snapshot [--out DIR] [--width W] [--height H] [--scale S] [--rate HZ]\n"
            "                     [--signal pink|silence|sine[:HZ]] [--level DBFS] [--ticks N]\n"
            "                     [--set ID=VALUE ...] [--only editor|display|controls] [--area X,Y,W,H]\n"
-           "                     [--editor-size WxH ...] [--channels mono|stereo|both]\n";
+           "                     [--editor-size WxH ...] [--channels mono|stereo|both] [--preset NAME]\n";
 }
 } // namespace Snapshot

@@ -20,6 +20,7 @@ struct Options
     float levelDb = -12.0f;
     int ticks = 60;
     std::vector<std::pair<juce::String, float>> settings;
+    juce::String preset; // a factory preset, loaded before the settings
     juce::String only;
     juce::Rectangle<int> area;
     std::vector<std::pair<int, int>> editorSizes;

@@ -5,9 +5,10 @@
 //   rveq-snapshot [--out DIR] [--width W] [--height H] [--scale S] [--rate HZ]
 //                 [--signal pink|silence|sine[:HZ]] [--level DBFS] [--ticks N]
 //                 [--set ID=VALUE ...] [--only editor|display|controls] [--area X,Y,W,H]
-//                 [--editor-size WxH ...] [--channels mono|stereo|both]
+//                 [--editor-size WxH ...] [--channels mono|stereo|both] [--preset NAME]
 //
-// Parameter values are plain (unnormalised), snapped to the parameter's range. --area
+// Parameter values are plain (unnormalised), snapped to the parameter's range; a factory
+// preset named by --preset is loaded before them. --area
 // renders only that part of each component (in its own pixels), for a closer look with --scale.
 // The editor is drawn at 800 x 380, 1600 x 760 and 2400 x 1140 unless --editor-size is given,
 // for a mono and a stereo instance; its files are named editor-WxH-mono.png and so on.

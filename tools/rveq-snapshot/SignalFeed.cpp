@@ -1,5 +1,7 @@
 #include "SignalFeed.h"
 
+#include "editor/PresetSession.h"
+
 #include <iostream>
 
 namespace Snapshot
@@ -89,6 +91,18 @@ bool prepareProcessor (RVEQAudioProcessor& processor, const Options& options, in
     layout.inputBuses.add (set);
     layout.outputBuses.add (set);
     processor.setBusesLayout (layout);
+
+    // A factory preset first, so that settings given as well show it changed.
+    if (options.preset.isNotEmpty())
+    {
+        PresetSession session (processor, {});
+        const auto entry = session.getLibrary().findByName (options.preset);
+        if (! entry.has_value() || session.load (*entry).failed())
+        {
+            std::cerr << "rveq-snapshot: no factory preset \"" << options.preset << "\"\n";
+            return false;
+        }
+    }
 
     for (const auto& [id, value] : options.settings)
     {
