@@ -95,8 +95,14 @@ void PresetMenu::showMessage (const juce::String& text)
 void PresetMenu::showResult (const juce::Result& result)
 {
     if (result.failed())
+    {
         showMessage (result.getErrorMessage());
+        return;
+    }
+
+    message.clear();
     refresh();
+    repaint();
 }
 
 //==============================================================================
@@ -282,16 +288,16 @@ void PresetMenu::paint (juce::Graphics& g)
         return;
     }
 
-    // The name, shortened with an ellipsis where it is too long, and the changed mark after it.
-    const auto mark = shownChanged ? juce::String (" *") : juce::String();
-    const auto markWidth = g.getCurrentFont().getStringWidthFloat (mark);
+    // The name, shortened where it is too long, and the changed mark after it: a dot in the
+    // accent colour, which reads at every size where a small "*" would not.
+    const auto dot = std::max (3.0f, fontHeight * 0.42f);
+    const auto markWidth = shownChanged ? dot * 2.5f : 0.0f;
     const auto nameWidth = std::min (g.getCurrentFont().getStringWidthFloat (shownLabel), textArea.getWidth() - markWidth);
     g.setColour (RVEQPalette::text);
     g.drawText (shownLabel, textArea.withWidth (nameWidth), juce::Justification::centredLeft, true);
     if (shownChanged)
     {
         g.setColour (RVEQPalette::accent);
-        g.drawText (mark, textArea.withX (textArea.getX() + nameWidth).withWidth (markWidth + 1.0f),
-                    juce::Justification::centredLeft, false);
+        g.fillEllipse (textArea.getX() + nameWidth + dot * 0.8f, textArea.getCentreY() - dot / 2.0f, dot, dot);
     }
 }

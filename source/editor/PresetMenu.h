@@ -4,8 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The header's preset box. It shows the preset in use, with a "*" once the settings differ
-    from it, and a click opens the menu: the factory presets, the user's own (a damaged one
+/** The header's preset box. It shows the preset in use, marked with a dot once the settings
+    differ from it, and a click opens the menu: the factory presets, the user's own (a damaged one
     shown, greyed, and left alone), then Save, Save as, Rename and Delete. A name is typed in the
     box itself; Return takes it and Escape, or a click elsewhere, drops it. */
 class PresetMenu final : public juce::Component, public juce::SettableTooltipClient
@@ -27,8 +27,8 @@ public:
         at every tick of the window. */
     void refresh();
 
-    /** The text the box shows: the preset's name with its changed mark, a message, or
-        "PRESETS" when no preset has been used. */
+    /** What the box shows, as text: the preset's name, followed by " *" where the box draws its
+        changed mark; a message; or "PRESETS" when no preset has been used. */
     juce::String getShownText() const;
 
     /** The menu as it would open now. */

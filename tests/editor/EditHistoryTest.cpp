@@ -32,6 +32,7 @@ TEST_F (EditorTest, EachEditInTheWindowIsUndoneAndRedoneWhole)
     {
         const char* name;
         std::function<void()> edit;
+        std::function<void()> prepare = [] {};
     };
 
     const Case cases[] {
@@ -48,6 +49,21 @@ TEST_F (EditorTest, EachEditInTheWindowIsUndoneAndRedoneWhole)
           } },
         { "a switch", [&] { mouse::click (*controls.polarity); } },
         { "RESET", [&] { mouse::click (*controls.reset); } },
+        { "a preset load",
+          [&] {
+              auto& menu = editor->getPresetMenu();
+              const auto items = menu.createMenu();
+              for (juce::PopupMenu::MenuItemIterator it (items); it.next();)
+                  if (it.getItem().text == "Kick drum")
+                      menu.choose (it.getItem().itemID);
+          } },
+        // B starts as a copy of A; the host then changes it, which is not the window's step.
+        { "an A/B switch", [&] { mouse::click (*controls.slotA); },
+          [&] {
+              mouse::click (*controls.slotB);
+              finishEvent (editor->getEditHistory());
+              setPlainValue (processor, Id::mid2Gain, 4.0f);
+          } },
     };
 
     // Away from the defaults first, so that RESET changes everything it covers.
@@ -58,6 +74,7 @@ TEST_F (EditorTest, EachEditInTheWindowIsUndoneAndRedoneWhole)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        c.prepare();
         const auto before = allPlainValues (processor);
         c.edit();
         finishEvent (history);

@@ -274,3 +274,32 @@ TEST (RenderSettings, TheListsNameEveryPresetAndEveryParameter)
 
     EXPECT_TRUE (parameterLines.joinIntoString ("\n").contains ("20 Hz")) << "the low cut's default, with its unit";
 }
+
+TEST (RenderSettings, UserPresetsAreFoundByNameAndListedAfterTheFactorys)
+{
+    ScratchFolder scratch;
+    const auto home = scratch.file ("home");
+    const auto folder = home.getChildFile ("Brimvane/RV-EQ Presets");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("My Vox.xml").replaceWithText ("<RVEQState><PARAM id=\"mid1Gain\" value=\"7\"/></RVEQState>"));
+    ASSERT_TRUE (folder.getChildFile ("broken.xml").replaceWithText ("not a preset"));
+
+    const auto list = runBinary ({ "--list-presets" }, home, scratch.get());
+    ASSERT_EQ (list.exitCode, 0) << list.err;
+    const auto lines = juce::StringArray::fromLines (juce::String (list.out).trimEnd());
+    ASSERT_EQ (lines.size(), (int) FactoryPresets::all().size() + 2);
+    EXPECT_TRUE (lines[lines.size() - 2].startsWith ("broken ") && lines[lines.size() - 2].contains ("damaged")) << lines[lines.size() - 2];
+    EXPECT_TRUE (lines[lines.size() - 1].startsWith ("My Vox ")) << lines[lines.size() - 1];
+
+    const auto state = scratch.file ("state.xml");
+    const auto run = runBinary ({ "--preset", "my vox", "--save-state", state.getFullPathName() }, home, scratch.get());
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    const auto xml = juce::parseXML (state);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByAttribute ("id", "mid1Gain")->getDoubleAttribute ("value"), 7.0);
+
+    const auto damaged = runBinary ({ "--preset", "broken", "--save-state", state.getFullPathName() }, home, scratch.get());
+    EXPECT_NE (damaged.exitCode, 0);
+    EXPECT_TRUE (juce::String (damaged.err).contains ("damaged")) << damaged.err;
+    EXPECT_EQ (folder.getChildFile ("broken.xml").loadFileAsString(), "not a preset");
+}
