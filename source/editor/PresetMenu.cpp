@@ -25,6 +25,7 @@ PresetMenu::PresetMenu (PresetSession& s)
 
     askToConfirm = [this] (const juce::String& question, const juce::String& action, std::function<void()> onYes) {
         juce::PopupMenu menu;
+        menu.setLookAndFeel (&getLookAndFeel());
         menu.addSectionHeader (question);
         menu.addItem (action, std::move (onYes));
         menu.addItem ("Cancel", [] {});
@@ -114,7 +115,9 @@ juce::PopupMenu PresetMenu::createMenu()
         return current.has_value() && current->kind == entry.kind && current->name == entry.name;
     };
 
+    // A menu opens in a window of its own, which would otherwise take the framework's look.
     juce::PopupMenu menu;
+    menu.setLookAndFeel (&getLookAndFeel());
     auto userPresets = 0;
     for (size_t i = 0; i < menuEntries.size(); ++i)
     {

@@ -119,3 +119,42 @@ TEST_F (EditorTest, UndoKeysWorkOnlyWithTheWindowFocused)
 
     EXPECT_FALSE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey))) << "Return stays the host's";
 }
+
+TEST_F (EditorTest, APresetsNameIsTypedInTheHeaderAndItsKeysStayThere)
+{
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    mouse::click (*controls.polarity);
+    dispatchPendingMessages();
+
+    auto& menu = editor->getPresetMenu();
+    menu.choose (PresetMenu::saveAsItem);
+    ASSERT_TRUE (menu.getNameEditor().hasKeyboardFocus (false));
+
+    for (const auto character : juce::String ("Night mix"))
+        EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (character, {}, character)));
+    EXPECT_EQ (menu.getNameEditor().getText(), "Night mix");
+
+    // Ctrl+Z while typing undoes typing, not the window's last edit.
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_EQ (testing_helpers::plainValue (processor, Id::phase), 1.0f);
+    menu.getNameEditor().setText ("Night mix");
+
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey)));
+    dispatchPendingMessages(); // the text box acts on Return from the message loop
+    EXPECT_FALSE (menu.getNameEditor().isVisible());
+    EXPECT_TRUE (settingsFile().getSiblingFile ("RV-EQ Presets/Night mix.xml").existsAsFile());
+    editor->timerCallback();
+    EXPECT_EQ (menu.getShownText(), "Night mix");
+
+    // Escape drops a name half typed.
+    menu.choose (PresetMenu::saveAsItem);
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('x', {}, 'x')));
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)));
+    dispatchPendingMessages();
+    EXPECT_FALSE (menu.getNameEditor().isVisible());
+    EXPECT_FALSE (settingsFile().getSiblingFile ("RV-EQ Presets/x.xml").exists());
+}
