@@ -286,6 +286,8 @@ void PresetMenu::paint (juce::Graphics& g)
 
     if (shownLabel.isEmpty())
     {
+        // In capitals, as the switches beside it write their words.
+        g.setFont (Fonts::bold (std::min (fontHeight, 9.5f)));
         g.setColour (RVEQPalette::text.withAlpha (0.8f));
         g.drawText (noPresetText, textArea, juce::Justification::centredLeft, true);
         return;
