@@ -51,6 +51,22 @@ void Comparison::storeOther (char active, const Values& values)
     });
 }
 
+juce::ValueTree Comparison::storedSlot()
+{
+    juce::ValueTree slot;
+    processor.withStateTree ([&slot] (juce::ValueTree& state) { slot = state.getChildWithName (slotType).createCopy(); });
+    return slot;
+}
+
+void Comparison::restoreSlot (const juce::ValueTree& slot)
+{
+    processor.withStateTree ([&slot] (juce::ValueTree& state) {
+        state.removeChild (state.getChildWithName (slotType), nullptr);
+        if (slot.isValid())
+            state.appendChild (slot.createCopy(), nullptr);
+    });
+}
+
 void Comparison::switchTo (char slot)
 {
     if (slot != 'A' && slot != 'B')
@@ -60,6 +76,7 @@ void Comparison::switchTo (char slot)
     if (slot == active)
         return;
 
+    const auto before = storedSlot();
     const auto current = currentValues();
 
     // The other slot's values; one it does not name, or the first switch, keeps the current value.
@@ -89,6 +106,9 @@ void Comparison::switchTo (char slot)
             parameter->endChangeGesture();
         }
     }
+
+    if (recordStateChange)
+        recordStateChange ([this, before, after = storedSlot()] (bool isAfter) { restoreSlot (isAfter ? after : before); });
 }
 
 void Comparison::copyToOther()

@@ -26,11 +26,17 @@ public:
     /** Copies the settings in use into the other slot. */
     void copyToOther();
 
+    /** Told of each switch, with a way to put the slots back as they were before it (false) or
+        after it (true): the window's history keeps it with the parameters the switch set. */
+    std::function<void (std::function<void (bool after)>)> recordStateChange;
+
 private:
     using Values = std::vector<std::pair<juce::String, float>>;
 
     Values currentValues() const;
     void storeOther (char active, const Values& values);
+    juce::ValueTree storedSlot();
+    void restoreSlot (const juce::ValueTree& slot);
 
     RVEQAudioProcessor& processor;
 };

@@ -51,13 +51,13 @@ void EditHistory::parameterGestureChanged (int parameterIndex, bool gestureIsSta
     if (gestureIsStarting)
     {
         ++openGestures;
-        if (change == open.end())
-            open.push_back ({ parameter, parameter->getValue(), parameter->getValue() });
+        if (change == open.changes.end())
+            open.changes.push_back ({ parameter, parameter->getValue(), parameter->getValue() });
         return;
     }
 
     openGestures = std::max (0, openGestures - 1);
-    if (change != open.end())
+    if (change != open.changes.end())
         change->after = parameter->getValue();
 
     // Closed once the event that made it is over: gestures that follow within it join the step.
@@ -65,9 +65,10 @@ void EditHistory::parameterGestureChanged (int parameterIndex, bool gestureIsSta
         triggerAsyncUpdate();
 }
 
-EditHistory::Step::iterator EditHistory::changeOf (juce::AudioProcessorParameter* parameter)
+std::vector<EditHistory::Change>::iterator EditHistory::changeOf (juce::AudioProcessorParameter* parameter)
 {
-    return std::find_if (open.begin(), open.end(), [parameter] (const Change& c) { return c.parameter == parameter; });
+    return std::find_if (open.changes.begin(), open.changes.end(),
+                         [parameter] (const Change& c) { return c.parameter == parameter; });
 }
 
 void EditHistory::noteChangeWithoutGesture (juce::AudioProcessorParameter& parameter)
@@ -75,12 +76,21 @@ void EditHistory::noteChangeWithoutGesture (juce::AudioProcessorParameter& param
     if (applying)
         return;
 
-    if (changeOf (&parameter) == open.end())
-        open.push_back ({ &parameter, parameter.getValue(), parameter.getValue() });
+    if (changeOf (&parameter) == open.changes.end())
+        open.changes.push_back ({ &parameter, parameter.getValue(), parameter.getValue() });
 
     // Its value after the change is read when the step closes.
     if (std::find (noted.begin(), noted.end(), &parameter) == noted.end())
         noted.push_back (&parameter);
+    triggerAsyncUpdate();
+}
+
+void EditHistory::noteStateChange (std::function<void (bool after)> setTo)
+{
+    if (applying)
+        return;
+
+    open.states.push_back (std::move (setTo));
     triggerAsyncUpdate();
 }
 
@@ -90,14 +100,15 @@ void EditHistory::handleAsyncUpdate()
         return;
 
     for (auto* parameter : noted)
-        if (auto change = changeOf (parameter); change != open.end())
+        if (auto change = changeOf (parameter); change != open.changes.end())
             change->after = parameter->getValue();
     noted.clear();
 
-    open.erase (std::remove_if (open.begin(), open.end(), [] (const Change& c) { return c.before == c.after; }),
-                open.end());
+    auto& changes = open.changes;
+    changes.erase (std::remove_if (changes.begin(), changes.end(), [] (const Change& c) { return c.before == c.after; }),
+                   changes.end());
 
-    if (open.empty())
+    if (changes.empty() && open.states.empty())
         return;
 
     undoSteps.push_back (std::move (open));
@@ -121,9 +132,16 @@ void EditHistory::apply (const Step& step, bool forwards)
     };
 
     if (forwards)
-        std::for_each (step.begin(), step.end(), set);
+    {
+        std::for_each (step.changes.begin(), step.changes.end(), set);
+        for (const auto& setTo : step.states)
+            setTo (true);
+    }
     else
-        std::for_each (step.rbegin(), step.rend(), set);
+    {
+        std::for_each (step.changes.rbegin(), step.changes.rend(), set);
+        std::for_each (step.states.rbegin(), step.states.rend(), [] (const auto& setTo) { setTo (false); });
+    }
 }
 
 void EditHistory::undo()

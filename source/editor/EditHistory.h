@@ -26,6 +26,11 @@ public:
         its band in) into the step of the event that makes it. */
     void noteChangeWithoutGesture (juce::AudioProcessorParameter& parameter);
 
+    /** Takes a change of what the window keeps beside the parameters (the slot in use, the
+        preset in use) into the step of the current event. Undo calls `setTo (false)` after
+        putting the parameters back, redo `setTo (true)` after setting them again. */
+    void noteStateChange (std::function<void (bool after)> setTo);
+
     bool canUndo();
     bool canRedo();
     void undo();
@@ -40,13 +45,17 @@ private:
         juce::AudioProcessorParameter* parameter;
         float before, after;
     };
-    using Step = std::vector<Change>;
+    struct Step
+    {
+        std::vector<Change> changes;
+        std::vector<std::function<void (bool after)>> states;
+    };
 
     void parameterValueChanged (int, float) override {}
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
     void handleAsyncUpdate() override;
-    Step::iterator changeOf (juce::AudioProcessorParameter* parameter);
+    std::vector<Change>::iterator changeOf (juce::AudioProcessorParameter* parameter);
     void apply (const Step& step, bool forwards);
 
     /** Takes the last step of `from`, sets its values (after it when forwards, before it

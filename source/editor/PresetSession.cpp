@@ -34,10 +34,26 @@ PresetSession::PresetSession (RVEQAudioProcessor& p, juce::File userFolder)
 {
 }
 
-std::optional<PresetSession::Key> PresetSession::storedKey()
+juce::String PresetSession::storedKeyText()
 {
     juce::String text;
     processor.withStateTree ([&text] (juce::ValueTree& state) { text = state.getProperty (presetProperty).toString(); });
+    return text;
+}
+
+void PresetSession::storeKeyText (const juce::String& text)
+{
+    processor.withStateTree ([&text] (juce::ValueTree& state) {
+        if (text.isEmpty())
+            state.removeProperty (presetProperty, nullptr);
+        else
+            state.setProperty (presetProperty, text, nullptr);
+    });
+}
+
+std::optional<PresetSession::Key> PresetSession::storedKey()
+{
+    const auto text = storedKeyText();
 
     if (text.startsWith (factoryPrefix))
         return Key { PresetLibrary::Kind::factory, text.fromFirstOccurrenceOf (factoryPrefix, false, false) };
@@ -51,14 +67,10 @@ void PresetSession::storeKey (const std::optional<Key>& key)
     cachedKeyText.clear();
     cachedValues.reset();
 
-    processor.withStateTree ([&key] (juce::ValueTree& state) {
-        if (! key.has_value())
-            state.removeProperty (presetProperty, nullptr);
-        else
-            state.setProperty (presetProperty,
-                               (key->kind == PresetLibrary::Kind::factory ? factoryPrefix : userPrefix) + key->name,
-                               nullptr);
-    });
+    if (! key.has_value())
+        storeKeyText ({});
+    else
+        storeKeyText ((key->kind == PresetLibrary::Kind::factory ? factoryPrefix : userPrefix) + key->name);
 }
 
 std::vector<float> PresetSession::currentValues() const
@@ -92,7 +104,12 @@ juce::Result PresetSession::load (const PresetLibrary::Entry& entry)
         }
     }
 
+    const auto before = storedKeyText();
     storeKey (Key { entry.kind, entry.name });
+
+    if (recordStateChange)
+        recordStateChange ([this, before, after = storedKeyText()] (bool isAfter) { storeKeyText (isAfter ? after : before); });
+
     return juce::Result::ok();
 }
 
@@ -174,8 +191,7 @@ bool PresetSession::currentIsUserPreset()
 
 bool PresetSession::isChanged()
 {
-    juce::String keyText;
-    processor.withStateTree ([&keyText] (juce::ValueTree& state) { keyText = state.getProperty (presetProperty).toString(); });
+    const auto keyText = storedKeyText();
     if (keyText.isEmpty())
         return false;
 

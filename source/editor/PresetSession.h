@@ -22,6 +22,10 @@ public:
 
     const PresetLibrary& getLibrary() const noexcept { return library; }
 
+    /** Told of each load, with a way to name the preset in use before it (false) or after it
+        (true) again: the window's history keeps it with the parameters the load set. */
+    std::function<void (std::function<void (bool after)>)> recordStateChange;
+
     /** Sets each control whose value differs from the preset's with a host gesture, all within
         the current event, so that the window's history takes the load as one step, and makes the
         preset the one in use. A damaged or vanished preset changes nothing. */
@@ -62,6 +66,8 @@ private:
     };
 
     std::optional<Key> storedKey();
+    juce::String storedKeyText();
+    void storeKeyText (const juce::String& text);
     void storeKey (const std::optional<Key>& key);
     std::vector<float> currentValues() const;
 

@@ -138,6 +138,15 @@ RVEQAudioProcessorEditor::RVEQAudioProcessorEditor (RVEQAudioProcessor& p, const
 
     addAndMakeVisible (presetMenu);
 
+    // The slot and the preset in use are undone with the parameters a switch or a load set.
+    comparison.recordStateChange = presetSession.recordStateChange = [this] (std::function<void (bool)> setTo) {
+        history.noteStateChange ([this, setTo = std::move (setTo)] (bool after) {
+            setTo (after);
+            showActiveSlot();
+            presetMenu.refresh();
+        });
+    };
+
     display.beforeChangeWithoutGesture = [this] (juce::AudioProcessorParameter& parameter) {
         history.noteChangeWithoutGesture (parameter);
     };

@@ -224,3 +224,41 @@ TEST (Comparison, AStateWithASlotItDoesNotKnowIsSavedBackWhole)
     ASSERT_NE (kept, nullptr);
     EXPECT_TRUE (kept->isEquivalentTo (slot, false));
 }
+
+TEST_F (EditorTest, UndoPutsBackTheSlotAndThePresetInUseWithTheSettings)
+{
+    auto& history = editor->getEditHistory();
+
+    // A holds 6 dB, B -3 dB; the window shows B.
+    setPlainValue (processor, Id::mid1Gain, 6.0f);
+    mouse::click (*controls.slotB);
+    finishEvent (history);
+    setPlainValue (processor, Id::mid1Gain, -3.0f);
+
+    mouse::click (*controls.slotA);
+    finishEvent (history);
+    ASSERT_EQ (plainValue (processor, Id::mid1Gain), 6.0f);
+
+    history.undo();
+    EXPECT_EQ (plainValue (processor, Id::mid1Gain), -3.0f);
+    EXPECT_TRUE (controls.slotB->getToggleState()) << "B's settings are in use again, and B is lit";
+    mouse::click (*controls.slotA);
+    EXPECT_EQ (plainValue (processor, Id::mid1Gain), 6.0f) << "A's settings were kept";
+    finishEvent (history);
+
+    // A preset load: undone, the box names the preset in use before it.
+    auto& menu = editor->getPresetMenu();
+    const auto items = menu.createMenu();
+    for (juce::PopupMenu::MenuItemIterator it (items); it.next();)
+        if (it.getItem().text == "Piano")
+            menu.choose (it.getItem().itemID);
+    finishEvent (history);
+    editor->timerCallback();
+    ASSERT_EQ (menu.getShownText(), "Piano");
+
+    history.undo();
+    EXPECT_EQ (plainValue (processor, Id::mid1Gain), 6.0f);
+    EXPECT_EQ (menu.getShownText(), "PRESETS");
+    history.redo();
+    EXPECT_EQ (menu.getShownText(), "Piano");
+}
