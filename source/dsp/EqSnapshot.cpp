@@ -6,7 +6,7 @@
 static_assert (std::is_trivially_copyable_v<EqSnapshot>);
 static_assert (EqSnapshot::highShelf + 1 == EqSnapshot::numSections
                && EqSnapshot::firstBand + EqSnapshot::numBands == EqSnapshot::numSections);
-static_assert (offsetof (EqSnapshot, coefficients) == 4 * (7 + EqSnapshot::numBands + 2 + 1)
+static_assert (offsetof (EqSnapshot, coefficients) == 4 * (7 + EqSnapshot::numBands + 1 + EqSnapshot::numSections + 2)
                    && offsetof (EqSnapshot, hash)
                           == offsetof (EqSnapshot, coefficients)
                                  + sizeof (double) * EqSnapshot::numSections * EqSnapshot::numCoefficients,

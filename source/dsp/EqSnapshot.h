@@ -41,11 +41,15 @@ struct EqSnapshot
     std::int32_t lowPassOn;
     std::int32_t eqOn;
     std::array<std::int32_t, numBands> bandOn;
+
+    /** 1: the sections run on mid = (L + R) / 2 and side = (L - R) / 2 instead of left and right. */
+    std::int32_t midSide;
+
+    /** Per section in chain order: where it runs (a Placement). */
+    std::array<std::int32_t, numSections> placement;
+
     float inputGain;
     float outputGain;
-
-    /** Always 0: aligns the coefficients without hidden padding bytes in the hashed range. */
-    std::uint32_t reserved;
 
     /** Per section in chain order: b0, b1, b2, a1, a2, normalised by a0. Double
         precision: with a low corner at a high rate the poles sit so close to 1
@@ -64,6 +68,21 @@ struct SectionSwitches
     bool eqOn = false;       // the bands' master switch
     std::array<bool, EqSnapshot::numBands> bandOn {};
 };
+
+/** Where a section runs in a stereo instance: on both channels, or on the first (left, or mid) or
+    the second (right, or side) only. A mono instance runs every section on its one channel. */
+enum Placement : std::int32_t
+{
+    bothChannels,
+    firstChannel,
+    secondChannel
+};
+
+/** Whether a section placed so runs on channel 0 or 1. */
+constexpr bool isPlacedOn (std::int32_t placement, int channel) noexcept
+{
+    return placement == bothChannels || placement == (channel == 0 ? firstChannel : secondChannel);
+}
 
 /** The switches a snapshot carries. */
 SectionSwitches sectionSwitches (const EqSnapshot& snapshot) noexcept;

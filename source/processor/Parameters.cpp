@@ -44,6 +44,28 @@ public:
 private:
     const juce::String shortName;
 };
+
+/** A choice, the first one its default, whose shortest names are its own short name. */
+class ChoiceParameter final : public juce::AudioParameterChoice
+{
+public:
+    ChoiceParameter (const juce::ParameterID& id, const juce::String& fullName, const juce::StringArray& texts,
+                     const char* shortNameToUse)
+        : juce::AudioParameterChoice (id, fullName, texts, 0), shortName (shortNameToUse)
+    {
+    }
+
+    juce::String getName (int maximumStringLength) const override
+    {
+        if (shortName.isNotEmpty() && maximumStringLength <= shortName.length())
+            return shortName.substring (0, maximumStringLength);
+
+        return juce::AudioParameterChoice::getName (maximumStringLength);
+    }
+
+private:
+    const juce::String shortName;
+};
 } // namespace
 
 std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterDefinition& definition)
@@ -54,6 +76,11 @@ std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterDefi
     {
         case ParameterKind::toggle:
             return std::make_unique<SwitchParameter> (id, definition.name,
+                                                      definition.shortName != nullptr ? definition.shortName : "");
+
+        case ParameterKind::choice:
+            return std::make_unique<ChoiceParameter> (id, definition.name,
+                                                      juce::StringArray::fromTokens (definition.choices, "|", ""),
                                                       definition.shortName != nullptr ? definition.shortName : "");
 
         case ParameterKind::meter:

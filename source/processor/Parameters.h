@@ -48,6 +48,21 @@ inline constexpr const char* inputMeter = "inputMeter";
 inline constexpr const char* gateReductionMeter = "gateReductionMeter";
 inline constexpr const char* gateOpenMeter = "gateOpenMeter";
 inline constexpr const char* analogMatch = "analogMatch";
+inline constexpr const char* stereoMode = "stereoMode";
+inline constexpr const char* lowCutPlacement = "lowCutPlacement";
+inline constexpr const char* highCutPlacement = "highCutPlacement";
+inline constexpr const char* lowPlacement = "lowPlacement";
+inline constexpr const char* lowMidPlacement = "lowMidPlacement";
+inline constexpr const char* mid1Placement = "mid1Placement";
+inline constexpr const char* mid2Placement = "mid2Placement";
+inline constexpr const char* highMidPlacement = "highMidPlacement";
+inline constexpr const char* highPlacement = "highPlacement";
+
+/** Each section's stereo placement, in the chain's order (EqSnapshot::Section): the cuts, then the bands. */
+inline constexpr std::array<const char*, EqSnapshot::numSections> placement {
+    lowCutPlacement, highCutPlacement, lowPlacement,     lowMidPlacement,
+    mid1Placement,   mid2Placement,    highMidPlacement, highPlacement
+};
 
 /** The six bands in band order: low shelf, low mid, mid 1, mid 2, high mid, high shelf. */
 inline constexpr int numBands = EqSnapshot::numBands;
@@ -66,6 +81,7 @@ enum class ParameterKind
 {
     continuous,
     toggle,
+    choice, // an index into its choices, 0 to maximum
     meter
 };
 
@@ -89,6 +105,9 @@ struct ParameterDefinition
     /** What a control surface's few characters show, where the name's start would read badly;
         nullptr for the name's start. */
     const char* shortName = nullptr;
+
+    /** A choice's texts in index order, separated by "|". */
+    const char* choices = nullptr;
 };
 
 namespace ParameterTable
@@ -109,6 +128,18 @@ constexpr ParameterDefinition toggle (const char* id, const char* name)
     return { id, name, ParameterKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", genericCategory };
 }
 
+/** `numChoices` texts, separated by "|"; the first is the default. */
+constexpr ParameterDefinition choice (const char* id, const char* name, int numChoices, const char* choices)
+{
+    ParameterDefinition definition { id,  name, ParameterKind::choice, 0.0f, (float) (numChoices - 1), 1.0f, 1.0f, 0.0f,
+                                     "", genericCategory };
+    definition.choices = choices;
+    return definition;
+}
+
+inline constexpr const char* stereoModeChoices = "Left / Right|Mid / Side";
+inline constexpr const char* placementChoices = "Both|Left / Mid|Right / Side";
+
 constexpr ParameterDefinition meter (const char* id, const char* name, float maximum, Category category)
 {
     return { id, name, ParameterKind::meter, 0.0f, maximum, 0.0f, 1.0f, 0.0f, "", category };
@@ -125,7 +156,7 @@ constexpr ParameterDefinition addedIn (int versionHint, ParameterDefinition defi
 /** The host lists the parameters in this order; it is also the layout's order. Parameters added
     later go at the end, after the meters, so that every earlier one keeps its index (an LV2
     host's port, a host's automation lane). */
-inline constexpr std::array<ParameterDefinition, 38> entries {
+inline constexpr std::array<ParameterDefinition, 47> entries {
     control (Id::inputGain, "Input Gain", -24.0f, 24.0f, 0.1f, 1.0f, 0.0f, "dB"),
     toggle (Id::phase, "Phase Invert"),
     toggle (Id::filtersOn, "Filters"),
@@ -164,6 +195,15 @@ inline constexpr std::array<ParameterDefinition, 38> entries {
     meter (Id::gateReductionMeter, "Gate Reduction Meter", 1.0f, Category::expanderGateGainReductionMeter),
     meter (Id::gateOpenMeter, "Gate Open Meter", 1.0f, Category::analysisMeter),
     addedIn (2, toggle (Id::analogMatch, "Analog-matched response"), "Mtch"),
+    addedIn (3, choice (Id::stereoMode, "Stereo Mode", 2, stereoModeChoices), "St M"),
+    addedIn (3, choice (Id::lowCutPlacement, "Low Cut Placement", 3, placementChoices), "LC P"),
+    addedIn (3, choice (Id::highCutPlacement, "High Cut Placement", 3, placementChoices), "HC P"),
+    addedIn (3, choice (Id::lowPlacement, "Low Band Placement", 3, placementChoices), "Lo P"),
+    addedIn (3, choice (Id::lowMidPlacement, "Low Mid Placement", 3, placementChoices), "LM P"),
+    addedIn (3, choice (Id::mid1Placement, "Mid 1 Placement", 3, placementChoices), "M1 P"),
+    addedIn (3, choice (Id::mid2Placement, "Mid 2 Placement", 3, placementChoices), "M2 P"),
+    addedIn (3, choice (Id::highMidPlacement, "High Mid Placement", 3, placementChoices), "HM P"),
+    addedIn (3, choice (Id::highPlacement, "High Band Placement", 3, placementChoices), "Hi P"),
 };
 
 /** The automatable controls: every row that is not a meter. */

@@ -177,6 +177,23 @@ void RVEQAudioProcessor::buildSnapshot (EqSnapshot& target) noexcept
     for (size_t band = 0; band < target.bandOn.size(); ++band)
         target.bandOn[band] = isOn (bandOnRows[band]);
 
+    // A mono instance has one channel to run every section on: it ignores mode and placement.
+    static constexpr int stereoModeRow = indexOf (Id::stereoMode);
+    static constexpr auto placementRows = [] {
+        std::array<int, EqSnapshot::numSections> rows {};
+        for (size_t k = 0; k < rows.size(); ++k)
+            rows[k] = indexOf (Id::placement[k]);
+        return rows;
+    }();
+
+    if (getTotalNumInputChannels() >= 2)
+    {
+        target.midSide = isOn (stereoModeRow);
+        for (size_t k = 0; k < placementRows.size(); ++k)
+            target.placement[k] = std::clamp ((std::int32_t) std::lround (usableValueAt (placementRows[k])),
+                                              (std::int32_t) bothChannels, (std::int32_t) secondChannel);
+    }
+
     static constexpr int inputGainRow = indexOf (Id::inputGain), outputGainRow = indexOf (Id::outputGain);
     target.inputGain = FilterDesign::decibelsToGain (usableValueAt (inputGainRow));
     target.outputGain = FilterDesign::decibelsToGain (usableValueAt (outputGainRow));

@@ -58,6 +58,15 @@ const ExpectedParameter expectedParameters[] = {
     { "outputGain", "Output Gain", "Outp", 0.0f, 2048, false },
     { "bypass", "Bypass", "Bypa", 0.0f, 2, true },
     { "analogMatch", "Analog-matched response", "Mtch", 0.0f, 2, true },
+    { "stereoMode", "Stereo Mode", "St M", 0.0f, 2, true },
+    { "lowCutPlacement", "Low Cut Placement", "LC P", 0.0f, 3, true },
+    { "highCutPlacement", "High Cut Placement", "HC P", 0.0f, 3, true },
+    { "lowPlacement", "Low Band Placement", "Lo P", 0.0f, 3, true },
+    { "lowMidPlacement", "Low Mid Placement", "LM P", 0.0f, 3, true },
+    { "mid1Placement", "Mid 1 Placement", "M1 P", 0.0f, 3, true },
+    { "mid2Placement", "Mid 2 Placement", "M2 P", 0.0f, 3, true },
+    { "highMidPlacement", "High Mid Placement", "HM P", 0.0f, 3, true },
+    { "highPlacement", "High Band Placement", "Hi P", 0.0f, 3, true },
     { "MasterBypassID", "Master Bypass", "Mast", 0.0f, 2, true },
 };
 

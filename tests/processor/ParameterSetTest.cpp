@@ -11,6 +11,7 @@ enum class Kind
 {
     control,
     toggle,
+    choice,
     meter
 };
 
@@ -22,6 +23,8 @@ struct ExpectedParameter
     float minimum, maximum, step, skew, defaultValue;
     const char* label;
     Category category;
+    int version = 1;
+    const char* choices = ""; // a choice's texts, separated by "|"
 };
 
 constexpr auto generic = Category::genericParameter;
@@ -69,7 +72,16 @@ const ExpectedParameter expectedParameters[] = {
       Category::expanderGateGainReductionMeter },
     { "gateOpenMeter", "Gate Open Meter", Kind::meter, 0, 1, 0, 1, 0, "", Category::analysisMeter },
     // Added after the meters, so that every earlier parameter keeps its index.
-    { "analogMatch", "Analog-matched response", Kind::toggle, 0, 1, 1, 1, 0, "", Category::genericParameter },
+    { "analogMatch", "Analog-matched response", Kind::toggle, 0, 1, 1, 1, 0, "", generic, 2 },
+    { "stereoMode", "Stereo Mode", Kind::choice, 0, 1, 1, 1, 0, "", generic, 3, "Left / Right|Mid / Side" },
+    { "lowCutPlacement", "Low Cut Placement", Kind::choice, 0, 2, 1, 1, 0, "", generic, 3, "Both|Left / Mid|Right / Side" },
+    { "highCutPlacement", "High Cut Placement", Kind::choice, 0, 2, 1, 1, 0, "", generic, 3, "Both|Left / Mid|Right / Side" },
+    { "lowPlacement", "Low Band Placement", Kind::choice, 0, 2, 1, 1, 0, "", generic, 3, "Both|Left / Mid|Right / Side" },
+    { "lowMidPlacement", "Low Mid Placement", Kind::choice, 0, 2, 1, 1, 0, "", generic, 3, "Both|Left / Mid|Right / Side" },
+    { "mid1Placement", "Mid 1 Placement", Kind::choice, 0, 2, 1, 1, 0, "", generic, 3, "Both|Left / Mid|Right / Side" },
+    { "mid2Placement", "Mid 2 Placement", Kind::choice, 0, 2, 1, 1, 0, "", generic, 3, "Both|Left / Mid|Right / Side" },
+    { "highMidPlacement", "High Mid Placement", Kind::choice, 0, 2, 1, 1, 0, "", generic, 3, "Both|Left / Mid|Right / Side" },
+    { "highPlacement", "High Band Placement", Kind::choice, 0, 2, 1, 1, 0, "", generic, 3, "Both|Left / Mid|Right / Side" },
 };
 } // namespace
 
@@ -87,7 +99,7 @@ TEST (ParameterSet, MatchesTheHostContractInOrder)
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameters[(int) i]);
         ASSERT_NE (ranged, nullptr);
         EXPECT_EQ (ranged->getParameterID(), expected.id);
-        EXPECT_EQ (ranged->getVersionHint(), &expected == &expectedParameters[std::size (expectedParameters) - 1] ? 2 : 1);
+        EXPECT_EQ (ranged->getVersionHint(), expected.version);
         EXPECT_EQ (ranged->getName (100), expected.name);
         EXPECT_EQ (ranged->getLabel(), expected.label);
         EXPECT_EQ (ranged->getCategory(), expected.category);
@@ -97,6 +109,14 @@ TEST (ParameterSet, MatchesTheHostContractInOrder)
         if (expected.kind == Kind::toggle)
         {
             EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (ranged), nullptr);
+            continue;
+        }
+
+        if (expected.kind == Kind::choice)
+        {
+            auto* choice = dynamic_cast<juce::AudioParameterChoice*> (ranged);
+            ASSERT_NE (choice, nullptr);
+            EXPECT_EQ (choice->choices.joinIntoString ("|"), expected.choices);
             continue;
         }
 

@@ -41,6 +41,15 @@ juce::String describeRange (const ParameterDefinition& definition)
     if (definition.kind == ParameterKind::toggle)
         return "switch, 0 or 1";
 
+    if (definition.kind == ParameterKind::choice)
+    {
+        const auto texts = juce::StringArray::fromTokens (definition.choices, "|", "");
+        juce::StringArray numbered;
+        for (int i = 0; i < texts.size(); ++i)
+            numbered.add (juce::String (i) + " " + texts[i]);
+        return numbered.joinIntoString (", ");
+    }
+
     return formatValue (definition.minimum) + " to " + withUnit (definition.maximum, definition);
 }
 
@@ -73,6 +82,15 @@ void restore (RVEQAudioProcessor& processor, const juce::MemoryBlock& blob)
 
 std::optional<double> parseNumber (const juce::String& text, const ParameterDefinition& definition)
 {
+    if (definition.kind == ParameterKind::choice)
+    {
+        // A choice by its text as well as its number: "--set mid1Placement=Left / Mid".
+        const auto texts = juce::StringArray::fromTokens (definition.choices, "|", "");
+        for (int i = 0; i < texts.size(); ++i)
+            if (texts[i].removeCharacters (" ").equalsIgnoreCase (text.removeCharacters (" ")))
+                return (double) i;
+    }
+
     if (definition.kind == ParameterKind::toggle)
     {
         if (text.equalsIgnoreCase ("on") || text.equalsIgnoreCase ("true"))
@@ -215,7 +233,9 @@ juce::Result applyParameterValue (RVEQAudioProcessor& processor, const juce::Str
     if (! value)
         return juce::Result::fail (
             id + "=" + text + ": \"" + text + "\" is not a number"
-            + (definition->kind == ParameterKind::toggle ? " (switches take 0 or 1, on or off)" : ""));
+            + (definition->kind == ParameterKind::toggle   ? " (switches take 0 or 1, on or off)"
+               : definition->kind == ParameterKind::choice ? " (or one of its choices: " + describeRange (*definition) + ")"
+                                                           : ""));
 
     // Compared as the parameter stores it, so a typed 0.2 is not below a stored 0.2f.
     const auto typed = (float) *value;
@@ -265,14 +285,16 @@ juce::StringArray closeMatches (const juce::String& id)
 juce::String describeParameters()
 {
     juce::String text;
-    text << juce::String ("ID").paddedRight (' ', 14) << juce::String ("Name").paddedRight (' ', 25)
+    text << juce::String ("ID").paddedRight (' ', 18) << juce::String ("Name").paddedRight (' ', 25)
          << juce::String ("Range").paddedRight (' ', 24) << "Default\n";
 
     for (const int i : ParameterTable::controlRows)
     {
         const auto& definition = ParameterTable::entries[(size_t) i];
-        text << juce::String (definition.id).paddedRight (' ', 14)
-             << juce::String (definition.name).paddedRight (' ', 25) << describeRange (definition).paddedRight (' ', 24)
+        // A choice's numbered texts may run past the column.
+        const auto range = describeRange (definition);
+        text << juce::String (definition.id).paddedRight (' ', 18)
+             << juce::String (definition.name).paddedRight (' ', 25) << range.paddedRight (' ', std::max (24, range.length() + 2))
              << withUnit (definition.defaultValue, definition) << "\n";
     }
 
