@@ -54,9 +54,12 @@ void EqEngine::reset() noexcept
     startPending = true;
     fadePosition = {};
     fadeTarget = {};
+    channelMask = {};
     activeMask = 0;
     fadeMask = 0;
     glideMask = 0;
+    midSideNow = 0;
+    modeChangePending = false;
 
     for (auto& section : current)
         section = passThrough;
@@ -74,6 +77,9 @@ void EqEngine::clearSection (int section) noexcept
     glideMask &= ~bit;
     fadeMask &= ~bit;
     activeMask &= ~bit;
+
+    for (auto& mask : channelMask)
+        mask &= ~bit;
 
     for (auto& channel : state)
         channel[(size_t) section] = {};
@@ -112,6 +118,10 @@ void EqEngine::applySnapshot (const EqSnapshot& snapshot) noexcept
     for (auto& flag : targets.bandOn)
         flag = flag != 0 ? 1 : 0;
 
+    targets.midSide = targets.midSide != 0 ? 1 : 0;
+    for (auto& placement : targets.placement)
+        placement = std::clamp (placement, (std::int32_t) bothChannels, (std::int32_t) secondChannel);
+
     targets.inputGain = std::clamp (targets.inputGain, minimumGain, maximumGain);
     targets.outputGain = std::clamp (targets.outputGain, minimumGain, maximumGain);
 
@@ -121,14 +131,33 @@ void EqEngine::applySnapshot (const EqSnapshot& snapshot) noexcept
     {
         const auto index = (size_t) k;
         const auto bit = 1u << k;
-        fadeTarget[index] = isSectionOn (switches, k) ? 1.0f : 0.0f;
+        const auto on = isSectionOn (switches, k);
+        auto fading = false;
 
-        if (fadeTarget[index] != fadePosition[index])
+        for (size_t c = 0; c < (size_t) maxChannels; ++c)
+        {
+            auto& target = fadeTarget[c][index];
+            target = on && isPlacedOn (targets.placement[index], (int) c) ? 1.0f : 0.0f;
+            fading = fading || target != fadePosition[c][index];
+
+            if (target > 0.0f || fadePosition[c][index] > 0.0f)
+            {
+                channelMask[c] |= bit;
+            }
+            else
+            {
+                // Off on this channel and staying off: it starts afresh when it comes back.
+                channelMask[c] &= ~bit;
+                state[c][index] = {};
+            }
+        }
+
+        if (fading)
             fadeMask |= bit;
         else
             fadeMask &= ~bit;
 
-        if (fadeTarget[index] > 0.0f || fadePosition[index] > 0.0f)
+        if (((channelMask[0] | channelMask[1]) & bit) != 0)
         {
             activeMask |= bit;
 
@@ -144,6 +173,7 @@ void EqEngine::applySnapshot (const EqSnapshot& snapshot) noexcept
     }
 
     lastHash = snapshot.hash;
+    modeChangePending = targets.midSide != midSideNow;
 
     if (startPending)
         jumpToTargets();
@@ -159,6 +189,8 @@ void EqEngine::jumpToTargets() noexcept
     fadePosition = fadeTarget;
     fadeMask = 0;
     glideMask = 0;
+    midSideNow = targets.midSide;
+    modeChangePending = false;
     inputGainNow = targets.inputGain;
     outputGainNow = targets.outputGain;
     polarityNow = targets.phase != 0 ? -1.0f : 1.0f;
@@ -180,8 +212,9 @@ void EqEngine::clearStateThatIsNotFinite (int numChannels) noexcept
 
 bool EqEngine::isSettled() const noexcept
 {
-    return glideMask == 0 && fadeMask == 0 && inputGainNow == targets.inputGain && outputGainNow == targets.outputGain
-           && polarityNow == (targets.phase != 0 ? -1.0f : 1.0f) && mix == (targets.bypass != 0 ? 0.0f : 1.0f);
+    return glideMask == 0 && fadeMask == 0 && ! modeChangePending && inputGainNow == targets.inputGain
+           && outputGainNow == targets.outputGain && polarityNow == (targets.phase != 0 ? -1.0f : 1.0f)
+           && mix == mixTarget();
 }
 
 void EqEngine::process (const float* const* input, float* const* output, int numChannels, int numSamples) noexcept
@@ -195,9 +228,10 @@ void EqEngine::process (const float* const* input, float* const* output, int num
     outputPeak = 0.0f;
     channelOutputPeak = {};
 
-    // A fading section needs bookkeeping per sample; fades only ever end within a block.
+    // A fading section, or a change of stereo mode, needs bookkeeping per sample; fades only
+    // ever end within a block.
     auto i = 0;
-    for (; i < numSamples && fadeMask != 0; ++i)
+    for (; i < numSamples && (fadeMask != 0 || modeChangePending); ++i)
         processSample (input, output, channels, i);
 
     if (i < numSamples && processOnVectors (input, output, channels, i, numSamples))
@@ -243,7 +277,9 @@ void EqEngine::processSample (const float* const* input, float* const* output, i
     outputGainNow = glideTowards (outputGainNow, targets.outputGain);
     polarityNow = glideTowards (polarityNow, targets.phase != 0 ? -1.0f : 1.0f);
 
-    mix = mixTowards (mix, targets.bypass != 0 ? 0.0f : 1.0f);
+    mix = mixTowards (mix, mixTarget());
+    if (modeChangePending && mix <= 0.0f)
+        changeModeOver();
 
     const auto inputFactor = (double) (polarityNow * inputGainNow);
     float raw[maxChannels] {};
@@ -256,8 +292,26 @@ void EqEngine::processSample (const float* const* input, float* const* output, i
         inputPeak = std::max (inputPeak, std::abs (raw[c]));
     }
 
+    // Mid and side in double, as the sections run: the way back is exact but for rounding.
+    const auto midSide = midSideNow != 0 && numChannels == 2;
+    if (midSide)
+    {
+        const auto mid = (values[0] + values[1]) * 0.5;
+        const auto side = (values[0] - values[1]) * 0.5;
+        values[0] = mid;
+        values[1] = side;
+    }
+
     if (activeMask != 0 || fadeMask != 0)
         runSectionPass (values, numChannels);
+
+    if (midSide)
+    {
+        const auto left = values[0] + values[1];
+        const auto right = values[0] - values[1];
+        values[0] = left;
+        values[1] = right;
+    }
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -279,24 +333,39 @@ void EqEngine::runSectionPass (double* values, int numChannels) noexcept
     {
         const auto k = lowestBit (mask);
         const auto index = (size_t) k;
-        auto position = fadePosition[index];
-        const auto target = fadeTarget[index];
-        position = target > position ? std::min (position + sectionFadeStep, target)
-                                     : std::max (position - sectionFadeStep, target);
-        fadePosition[index] = position;
+        const auto bit = 1u << k;
+        auto arrived = true;
 
-        if (position == target)
-            fadeMask &= ~(1u << k);
+        // Both channels move, also in a mono block, so that a fade is where it would be in stereo.
+        for (size_t c = 0; c < (size_t) maxChannels; ++c)
+        {
+            auto position = fadePosition[c][index];
+            const auto target = fadeTarget[c][index];
+            position = target > position ? std::min (position + sectionFadeStep, target)
+                                         : std::max (position - sectionFadeStep, target);
+            fadePosition[c][index] = position;
+            arrived = arrived && position == target;
 
-        if (position <= 0.0f)
+            if (position <= 0.0f && (channelMask[c] & bit) != 0)
+            {
+                channelMask[c] &= ~bit;
+                state[c][index] = {};
+            }
+        }
+
+        if (arrived)
+            fadeMask &= ~bit;
+
+        if (((channelMask[0] | channelMask[1]) & bit) == 0)
             clearSection (k);
     }
 
     for (int c = 0; c < numChannels; ++c)
     {
         auto x = values[c];
+        const auto& positions = fadePosition[(size_t) c];
 
-        for (auto mask = activeMask; mask != 0; mask &= mask - 1)
+        for (auto mask = channelMask[(size_t) c]; mask != 0; mask &= mask - 1)
         {
             const auto k = (size_t) lowestBit (mask);
             const auto& co = current[k];
@@ -307,13 +376,35 @@ void EqEngine::runSectionPass (double* values, int numChannels) noexcept
             z[1] = co[2] * x - co[4] * y;
 
             if (fadeMask != 0)
-                x = fadePosition[k] >= 1.0f ? y : x + (y - x) * (double) fadePosition[k];
+                x = positions[k] >= 1.0f ? y : x + (y - x) * (double) positions[k];
             else
                 x = y;
         }
 
         values[c] = x;
     }
+}
+
+void EqEngine::changeModeOver() noexcept
+{
+    // The sections are linear, so a section on both channels continues exactly on the other pair
+    // of signals from the same combination of its delay values: left and right from mid and
+    // side, or the other way round. What is placed on one channel only changes its meaning and
+    // is faded in again with the chain.
+    for (auto mask = activeMask; mask != 0; mask &= mask - 1)
+    {
+        const auto k = (size_t) lowestBit (mask);
+        for (size_t j = 0; j < 2; ++j)
+        {
+            const auto a = state[0][k][j];
+            const auto b = state[1][k][j];
+            state[0][k][j] = midSideNow != 0 ? a + b : (a + b) * 0.5;
+            state[1][k][j] = midSideNow != 0 ? a - b : (a - b) * 0.5;
+        }
+    }
+
+    midSideNow = targets.midSide;
+    modeChangePending = false;
 }
 
 namespace
@@ -370,7 +461,8 @@ bool EqEngine::processOnVectors (const float* const* input, float* const* output
                                  int end) noexcept
 {
 #if RVEQ_VECTOR_CHAIN
-    if (activeMask == 0 || fadeMask != 0 || instructionSet == InstructionSet::scalar)
+    if (activeMask == 0 || fadeMask != 0 || modeChangePending || ! channelsAlike()
+        || instructionSet == InstructionSet::scalar)
         return false;
 
     chain_kernel::Job job;
@@ -399,7 +491,7 @@ bool EqEngine::processOnVectors (const float* const* input, float* const* output
     job.polarity = polarityNow;
     job.polarityTarget = targets.phase != 0 ? -1.0f : 1.0f;
     job.mix = mix;
-    job.mixTarget = targets.bypass != 0 ? 0.0f : 1.0f;
+    job.mixTarget = mixTarget();
     job.inputPeak = inputPeak;
     job.channelOutputPeak[0] = channelOutputPeak[0];
     job.channelOutputPeak[1] = channelOutputPeak[1];
@@ -444,6 +536,12 @@ bool EqEngine::processOnVectors (const float* const* input, float* const* output
 void EqEngine::processSettled (const float* const* input, float* const* output, int numChannels, int start,
                                int end) noexcept
 {
+    if (! channelsAlike())
+    {
+        processSettledPlaced (input, output, numChannels, start, end);
+        return;
+    }
+
     int sections[numSections] {};
     int count = 0;
 
@@ -555,4 +653,102 @@ void EqEngine::processSettledBlock (const float* const* input, float* const* out
         channelOutputPeak[c] = outPeak[c];
         outputPeak = std::max (outputPeak, outPeak[c]);
     }
+}
+
+// Settled, with sections that differ per channel or run on mid and side: the arithmetic of
+// processSample with nothing moving, the values kept in locals as in processSettledBlock.
+void EqEngine::processSettledPlaced (const float* const* input, float* const* output, int numChannels, int start,
+                                     int end) noexcept
+{
+    int counts[maxChannels] {};
+    double b0[maxChannels][numSections], b1[maxChannels][numSections], b2[maxChannels][numSections];
+    double a1[maxChannels][numSections], a2[maxChannels][numSections];
+    double z1[maxChannels][numSections], z2[maxChannels][numSections];
+    int sections[maxChannels][numSections] {};
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        for (auto mask = channelMask[(size_t) c]; mask != 0; mask &= mask - 1)
+        {
+            const auto k = lowestBit (mask);
+            const auto s = counts[c]++;
+            const auto& co = current[(size_t) k];
+            sections[c][s] = k;
+            b0[c][s] = co[0];
+            b1[c][s] = co[1];
+            b2[c][s] = co[2];
+            a1[c][s] = co[3];
+            a2[c][s] = co[4];
+            z1[c][s] = state[(size_t) c][(size_t) k][0];
+            z2[c][s] = state[(size_t) c][(size_t) k][1];
+        }
+    }
+
+    const auto midSide = midSideNow != 0 && numChannels == 2;
+    const auto inputFactor = (double) (polarityNow * inputGainNow);
+    const auto outputFactor = (double) outputGainNow;
+    const auto bypassed = mix < 1.0f;
+    auto inPeak = inputPeak;
+    float outPeak[maxChannels] { channelOutputPeak[0], channelOutputPeak[1] };
+
+    for (int i = start; i < end; ++i)
+    {
+        float raw[maxChannels] {};
+        double x[maxChannels] {};
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            raw[c] = input[c][i];
+            x[c] = raw[c] * inputFactor;
+            inPeak = std::max (inPeak, std::abs (raw[c]));
+        }
+
+        if (midSide)
+        {
+            const auto mid = (x[0] + x[1]) * 0.5;
+            const auto side = (x[0] - x[1]) * 0.5;
+            x[0] = mid;
+            x[1] = side;
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            for (int s = 0; s < counts[c]; ++s)
+            {
+                const auto y = b0[c][s] * x[c] + z1[c][s];
+                z1[c][s] = b1[c][s] * x[c] - a1[c][s] * y + z2[c][s];
+                z2[c][s] = b2[c][s] * x[c] - a2[c][s] * y;
+                x[c] = y;
+            }
+        }
+
+        if (midSide)
+        {
+            const auto left = x[0] + x[1];
+            const auto right = x[0] - x[1];
+            x[0] = left;
+            x[1] = right;
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const auto y = bypassed ? raw[c] : (float) (x[c] * outputFactor);
+            output[c][i] = y;
+            outPeak[c] = std::max (outPeak[c], std::abs (y));
+        }
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        for (int s = 0; s < counts[c]; ++s)
+        {
+            state[(size_t) c][(size_t) sections[c][s]][0] = z1[c][s];
+            state[(size_t) c][(size_t) sections[c][s]][1] = z2[c][s];
+        }
+
+        channelOutputPeak[(size_t) c] = outPeak[c];
+        outputPeak = std::max (outputPeak, outPeak[c]);
+    }
+
+    inputPeak = inPeak;
 }

@@ -50,7 +50,10 @@ public:
     void reset() noexcept;
 
     /** Offers new targets. A snapshot with a wrong tag or hash, or the same hash
-        as the last one applied, is ignored. */
+        as the last one applied, is ignored. A section placed on one channel fades out on the
+        other like a switched section; a change of stereo mode fades the chain out to the input,
+        changes over and fades back in, as the bypass does. A caller with one channel passes
+        the mode Left/Right and every placement "both". */
     void applySnapshot (const EqSnapshot& snapshot) noexcept;
 
     /** Processes numSamples of numChannels (1 or 2) channels. Input and output
@@ -81,6 +84,19 @@ private:
     bool processOnVectors (const float* const* input, float* const* output, int numChannels, int start,
                            int end) noexcept;
     void processSettled (const float* const* input, float* const* output, int numChannels, int start, int end) noexcept;
+    void processSettledPlaced (const float* const* input, float* const* output, int numChannels, int start,
+                               int end) noexcept;
+
+    /** Where the chain's crossfade with the input is heading: out for the bypass and while the
+        stereo mode changes over. */
+    float mixTarget() const noexcept { return targets.bypass != 0 || modeChangePending ? 0.0f : 1.0f; }
+
+    /** Takes the mode the snapshot asks for once the chain is faded out, carrying every delay
+        value over into the other pair of signals. */
+    void changeModeOver() noexcept;
+
+    /** Whether both channels run the same sections on left and right, which the vector chain needs. */
+    bool channelsAlike() const noexcept { return midSideNow == 0 && channelMask[0] == channelMask[1]; }
 
     template <std::size_t numChannels, int numActive>
     void processSettledBlock (const float* const* input, float* const* output, const int* sections, int start,
@@ -92,10 +108,14 @@ private:
     float outputPeak = 0.0f;
     std::uint32_t lastHash = 0;
     bool startPending = true; // set by reset: the next snapshot applies at once
-    std::array<float, numSections> fadePosition {};
-    std::array<float, numSections> fadeTarget {};
-    std::uint32_t activeMask = 0;
-    std::uint32_t fadeMask = 0;
+    // Per channel and section: how far in it is, where it is heading, and which sections run.
+    std::array<std::array<float, numSections>, maxChannels> fadePosition {};
+    std::array<std::array<float, numSections>, maxChannels> fadeTarget {};
+    std::array<std::uint32_t, maxChannels> channelMask {};
+    std::uint32_t activeMask = 0; // the sections that run on either channel
+    std::uint32_t fadeMask = 0;   // the sections fading on either channel
+    std::int32_t midSideNow = 0;
+    bool modeChangePending = false;
     std::uint32_t glideMask = 0;
     float mix = 1.0f;
     float inputGainNow = 1.0f;

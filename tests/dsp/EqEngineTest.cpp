@@ -463,12 +463,16 @@ TEST (EqEngine, MonoBlocksLeaveTheSecondChannelAlone)
     EXPECT_EQ (runInPlace (channelZeroOnly, lastLeft).data[0], result.data[0]);
 }
 
-TEST (EqEngine, MatchesTheReferenceBitForBit)
+namespace
+{
+/** Random automation, block after block, through the engine and the reference on every path;
+    with `stereo` the placements and the stereo mode change as well. */
+void compareWithTheReference (std::uint32_t seed, bool stereo)
 {
     for (const auto instructionSet : supportedInstructionSets())
     {
         SCOPED_TRACE (nameOf (instructionSet));
-        std::mt19937 random (20261212);
+        std::mt19937 random (seed);
         std::uniform_int_distribution<int> coin (0, 1);
         std::uniform_real_distribution<float> unit (0.0f, 1.0f);
 
@@ -491,8 +495,15 @@ TEST (EqEngine, MatchesTheReferenceBitForBit)
             const auto changes = std::uniform_int_distribution<int> (0, 4) (random);
             for (int n = 0; n < changes; ++n)
             {
-                switch (std::uniform_int_distribution<int> (0, 8) (random))
+                switch (std::uniform_int_distribution<int> (0, stereo ? 11 : 8) (random))
                 {
+                    case 9:
+                    case 10:
+                        snapshot.placement[(size_t) (random() % 8)] = (std::int32_t) (random() % 4) - (round % 97 == 5 ? 1 : 0);
+                        break;
+                    case 11:
+                        snapshot.midSide = coin (random) * (round % 3 == 0 ? 5 : 1);
+                        break;
                     case 0:
                         snapshot.bypass = coin (random);
                         break;
@@ -533,7 +544,7 @@ TEST (EqEngine, MatchesTheReferenceBitForBit)
             engine.applySnapshot (sealed (snapshot));
             reference.applySnapshot (sealed (snapshot));
 
-            const auto channels = round % 7 == 3 ? 1 : 2;
+            const auto channels = round % 7 == 3 && ! stereo ? 1 : 2;
             const auto samples = round % 50 == 10 ? 3000 : std::uniform_int_distribution<int> (0, 700) (random);
             Block input (channels, samples);
             input.fillRandom (random);
@@ -554,6 +565,18 @@ TEST (EqEngine, MatchesTheReferenceBitForBit)
                 ASSERT_EQ (engine.getOutputPeak (c), reference.channelOutputPeak[c]) << "round " << round;
         }
     }
+}
+} // namespace
+
+TEST (EqEngine, MatchesTheReferenceBitForBit)
+{
+    compareWithTheReference (20261212, false);
+}
+
+TEST (EqEngine, PlacementAndStereoModeMatchTheReferenceBitForBit)
+{
+    // Out-of-range placements and mode flags included: they are clamped, as a host's values would be.
+    compareWithTheReference (20261214, true);
 }
 
 TEST (EqEngine, SettledChainsMatchTheReferenceForAnyBlockLength)

@@ -28,7 +28,10 @@ public:
         startPending = true;
         fadePosition = {};
         fadeTarget = {};
+        live = {};
         activeMask = fadeMask = glideMask = 0;
+        midSide = 0;
+        modePending = false;
         current = targets.coefficients;
         mix = inputGainNow = outputGainNow = polarityNow = 1.0f;
     }
@@ -50,6 +53,9 @@ public:
             *f = *f != 0 ? 1 : 0;
         for (auto& f : targets.bandOn)
             f = f != 0 ? 1 : 0;
+        targets.midSide = targets.midSide != 0 ? 1 : 0;
+        for (auto& p : targets.placement)
+            p = std::min (std::max (p, 0), 2);
         targets.inputGain = std::min (std::max (targets.inputGain, 0.01f), 16.0f);
         targets.outputGain = std::min (std::max (targets.outputGain, 0.01f), 16.0f);
 
@@ -58,10 +64,22 @@ public:
             const bool on = k == 0   ? (targets.filtersOn && targets.highPassOn)
                             : k == 1 ? (targets.filtersOn && targets.lowPassOn)
                                      : (targets.eqOn && targets.bandOn[(size_t) (k - EqSnapshot::firstBand)]);
-            fadeTarget[(size_t) k] = on ? 1.0f : 0.0f;
-            setBit (fadeMask, k, fadeTarget[(size_t) k] != fadePosition[(size_t) k]);
+            // Placement 1 keeps a section to channel 0 (left or mid), 2 to channel 1 (right or side).
+            bool fading = false;
+            for (int c = 0; c < 2; ++c)
+            {
+                const auto p = targets.placement[(size_t) k];
+                auto& t = fadeTarget[(size_t) c][(size_t) k];
+                t = on && (p == 0 || p == c + 1) ? 1.0f : 0.0f;
+                fading = fading || t != fadePosition[(size_t) c][(size_t) k];
+                const bool runs = t > 0.0f || fadePosition[(size_t) c][(size_t) k] > 0.0f;
+                setBit (live[(size_t) c], k, runs);
+                if (! runs)
+                    state[(size_t) c][(size_t) k] = {};
+            }
+            setBit (fadeMask, k, fading);
 
-            if (fadeTarget[(size_t) k] > 0.0f || fadePosition[(size_t) k] > 0.0f)
+            if (hasBit (live[0], k) || hasBit (live[1], k))
             {
                 setBit (activeMask, k, true);
                 for (int j = 0; j < 5; ++j)
@@ -76,6 +94,7 @@ public:
         }
 
         lastHash = s.hash;
+        modePending = targets.midSide != midSide;
 
         // The first snapshot after a reset takes effect at once.
         if (startPending)
@@ -89,6 +108,8 @@ public:
             outputGainNow = targets.outputGain;
             polarityNow = targets.phase == 1 ? -1.0f : 1.0f;
             mix = targets.bypass == 1 ? 0.0f : 1.0f;
+            midSide = targets.midSide;
+            modePending = false;
         }
     }
 
@@ -126,11 +147,28 @@ public:
             glide (outputGainNow, targets.outputGain);
             glide (polarityNow, targets.phase == 1 ? -1.0f : 1.0f);
 
-            const float t = targets.bypass == 1 ? 0.0f : 1.0f;
+            // A change of stereo mode fades the chain out like the bypass, then changes over.
+            const float t = targets.bypass == 1 || modePending ? 0.0f : 1.0f;
             if (t > mix)
                 mix = std::min (mix + 0.00390625f, t);
             if (t < mix)
                 mix = std::max (mix - 0.00390625f, t);
+            if (modePending && mix <= 0.0f)
+            {
+                for (int k = 0; k < 8; ++k)
+                {
+                    if (! hasBit (activeMask, k))
+                        continue;
+                    for (int j = 0; j < 2; ++j)
+                    {
+                        const double a = state[0][(size_t) k][(size_t) j], b = state[1][(size_t) k][(size_t) j];
+                        state[0][(size_t) k][(size_t) j] = midSide == 1 ? a + b : (a + b) * 0.5;
+                        state[1][(size_t) k][(size_t) j] = midSide == 1 ? a - b : (a - b) * 0.5;
+                    }
+                }
+                midSide = targets.midSide;
+                modePending = false;
+            }
 
             // The sections run in double; gains stay float.
             const float h = polarityNow * inputGainNow;
@@ -141,8 +179,23 @@ public:
                 inputPeak = std::max (inputPeak, std::abs (in[c][i]));
             }
 
+            const bool encoded = midSide == 1 && channels == 2;
+            if (encoded)
+            {
+                const double m = (v[0] + v[1]) * 0.5, sd = (v[0] - v[1]) * 0.5;
+                v[0] = m;
+                v[1] = sd;
+            }
+
             if (activeMask != 0 || fadeMask != 0)
                 sectionPass (v, channels);
+
+            if (encoded)
+            {
+                const double l = v[0] + v[1], r = v[0] - v[1];
+                v[0] = l;
+                v[1] = r;
+            }
 
             for (int c = 0; c < channels; ++c)
             {
@@ -190,6 +243,8 @@ private:
         setBit (glideMask, k, false);
         setBit (fadeMask, k, false);
         setBit (activeMask, k, false);
+        setBit (live[0], k, false);
+        setBit (live[1], k, false);
         state[0][(size_t) k] = {};
         state[1][(size_t) k] = {};
     }
@@ -202,12 +257,22 @@ private:
             {
                 if (! hasBit (fadeMask, k))
                     continue;
-                auto& p = fadePosition[(size_t) k];
-                const auto t = fadeTarget[(size_t) k];
-                p = t > p ? std::min (p + 0.00390625f, t) : std::max (p - 0.00390625f, t);
-                if (p == t)
+                bool arrived = true;
+                for (int c = 0; c < 2; ++c)
+                {
+                    auto& p = fadePosition[(size_t) c][(size_t) k];
+                    const auto t = fadeTarget[(size_t) c][(size_t) k];
+                    p = t > p ? std::min (p + 0.00390625f, t) : std::max (p - 0.00390625f, t);
+                    arrived = arrived && p == t;
+                    if (p <= 0.0f && hasBit (live[(size_t) c], k))
+                    {
+                        setBit (live[(size_t) c], k, false);
+                        state[(size_t) c][(size_t) k] = {};
+                    }
+                }
+                if (arrived)
                     setBit (fadeMask, k, false);
-                if (p <= 0.0f)
+                if (! hasBit (live[0], k) && ! hasBit (live[1], k))
                     deactivate (k);
             }
         }
@@ -217,15 +282,16 @@ private:
             double x = v[c];
             for (int k = 0; k < 8; ++k)
             {
-                if (! hasBit (activeMask, k))
+                if (! hasBit (live[(size_t) c], k))
                     continue;
                 const auto& co = current[(size_t) k];
                 auto& z = state[(size_t) c][(size_t) k];
                 const double y = co[0] * x + z[0];
                 z[0] = co[1] * x - co[3] * y + z[1];
                 z[1] = co[2] * x - co[4] * y;
+                const float p = fadePosition[(size_t) c][(size_t) k];
                 if (fadeMask != 0)
-                    x = fadePosition[(size_t) k] >= 1.0f ? y : x + (y - x) * (double) fadePosition[(size_t) k];
+                    x = p >= 1.0f ? y : x + (y - x) * (double) p;
                 else
                     x = y;
             }
@@ -237,8 +303,11 @@ private:
     EqSnapshot targets {};
     std::uint32_t lastHash = 0;
     bool startPending = true;
-    std::array<float, 8> fadePosition {}, fadeTarget {};
+    std::array<std::array<float, 8>, 2> fadePosition {}, fadeTarget {};
+    std::array<std::uint32_t, 2> live {}; // the sections that run, per channel
     std::uint32_t activeMask = 0, fadeMask = 0, glideMask = 0;
+    int midSide = 0;
+    bool modePending = false;
     float mix = 1.0f, inputGainNow = 1.0f, outputGainNow = 1.0f, polarityNow = 1.0f;
     std::array<std::array<double, 5>, 8> current {};
 };
