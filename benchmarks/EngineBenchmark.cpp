@@ -27,6 +27,7 @@ struct Scenario
     int blockSize;
     bool allSections;   // otherwise three: low cut, mid 1, high shelf
     int automatedBands; // band gains the host moves at every block (0 = settled)
+    bool placed = false; // mid/side, the sections spread over mid, side and both
 };
 
 const std::vector<Scenario>& scenarios()
@@ -37,6 +38,8 @@ const std::vector<Scenario>& scenarios()
         { "8 on, 1 automated, 512", 2, 512, true, 1 },    { "8 on, 6 automated, 512", 2, 512, true, 6 },
         { "8 on, 6 automated, 64", 2, 64, true, 6 },      { "mono, 8 on, settled, 512", 1, 512, true, 0 },
         { "mono, 3 on, settled, 512", 1, 512, false, 0 }, { "mono, 8 on, 6 automated, 512", 1, 512, true, 6 },
+        { "M/S placed, 8 on, settled, 512", 2, 512, true, 0, true },
+        { "M/S placed, 8 on, 6 automated, 512", 2, 512, true, 6, true },
     };
     return list;
 }
@@ -69,6 +72,14 @@ std::unique_ptr<RVEQAudioProcessor> makeProcessor (const Scenario& scenario)
     {
         setPlain (*processor, Id::mid1On, 1.0f);
         setPlain (*processor, Id::highOn, 1.0f);
+    }
+
+    if (scenario.placed)
+    {
+        // Low cut on the side, high cut on both, the bands alternating mid, side and both.
+        setPlain (*processor, Id::stereoMode, 1.0f);
+        for (size_t k = 0; k < Id::placement.size(); ++k)
+            setPlain (*processor, Id::placement[k], (float) ((k + 2) % 3));
     }
 
     setPlain (*processor, Id::highPass, 40.0f);

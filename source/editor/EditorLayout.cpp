@@ -57,6 +57,16 @@ juce::Rectangle<int> bandButton (int band) noexcept
     return { 380 + 156 * band, 493, 56, 24 };
 }
 
+juce::Rectangle<int> placementButton (int section) noexcept
+{
+    if (section == 0)
+        return { 186, 650, 42, 22 }; // the low cut, left of its switch
+    if (section == 1)
+        return { 1278, 650, 42, 22 }; // the high cut
+
+    return { 442 + 156 * (section - 2), 493, 34, 24 };
+}
+
 juce::Rectangle<int> bandGainSlider (int band) noexcept
 {
     return { 342 + 156 * band, 558, 132, 34 };

@@ -40,6 +40,13 @@ inline const juce::Rectangle<int> highCutButton { 1362, 650, 42, 22 };
 
 /** The analog-matched response's switch, at the right end of the EQ + FILTERS title row. */
 inline const juce::Rectangle<int> analogMatchButton { 1256, 418, 160, 22 };
+
+/** The stereo mode's switch, at the left end of the same row. */
+inline const juce::Rectangle<int> stereoModeButton { 184, 418, 160, 22 };
+
+/** A section's placement switch (EqSnapshot::Section order: the cuts, then the bands): beside a
+    band's switch, and beside a cut's at the foot of its card. */
+juce::Rectangle<int> placementButton (int section) noexcept;
 inline const juce::Rectangle<int> lowCutSlider { 190, 505, 124, 138 };
 inline const juce::Rectangle<int> highCutSlider { 1282, 505, 124, 138 };
 

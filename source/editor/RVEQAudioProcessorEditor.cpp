@@ -136,6 +136,17 @@ RVEQAudioProcessorEditor::RVEQAudioProcessorEditor (RVEQAudioProcessor& p, const
     copySlotButton.onClick = [this] { comparison.copyToOther(); };
     showActiveSlot();
 
+    // Added after A/B, so that every control before keeps its place in the child order.
+    setupButton (stereoModeButton, Id::stereoMode, "MID / SIDE");
+    stereoModeButton.setTooltip ("Mid/Side: the sections run on mid and side instead of left and right");
+    for (size_t k = 0; k < placementButtons.size(); ++k)
+    {
+        placementButtons[k] = std::make_unique<PlacementButton> (audioProcessor, Id::placement[k]);
+        addAndMakeVisible (*placementButtons[k]);
+        placementButtons[k]->setBounds (EditorLayout::scaled (EditorLayout::placementButton ((int) k), getWidth(), getHeight()));
+    }
+    showStereoControls();
+
     addAndMakeVisible (presetMenu);
 
     // The slot and the preset in use are undone with the parameters a switch or a load set.
@@ -303,6 +314,7 @@ void RVEQAudioProcessorEditor::timerCallback()
 {
     showActiveSlot();
     presetMenu.refresh();
+    showStereoControls();
 
     for (size_t c = 0; c < displayInputDb.size(); ++c)
     {
@@ -433,6 +445,10 @@ void RVEQAudioProcessorEditor::resized()
     place (presetMenu, EditorLayout::presetMenu);
     place (undoButton, EditorLayout::undoButton);
     place (redoButton, EditorLayout::redoButton);
+    place (stereoModeButton, EditorLayout::stereoModeButton);
+    for (size_t k = 0; k < placementButtons.size(); ++k)
+        if (placementButtons[k] != nullptr) // the first size comes before they are made
+            place (*placementButtons[k], EditorLayout::placementButton ((int) k));
     place (lowCutSlider, EditorLayout::lowCutSlider);
     place (highCutSlider, EditorLayout::highCutSlider);
 
@@ -462,6 +478,20 @@ void RVEQAudioProcessorEditor::showActiveSlot()
     slotAButton.setToggleState (active == 'A', juce::dontSendNotification);
     slotBButton.setToggleState (active == 'B', juce::dontSendNotification);
     copySlotButton.setTooltip (active == 'A' ? "Copy A to B" : "Copy B to A");
+}
+
+void RVEQAudioProcessorEditor::showStereoControls()
+{
+    // A mono instance has no second channel to place sections on.
+    const auto stereo = audioProcessor.getTotalNumInputChannels() >= 2;
+    const auto midSide = stereoModeButton.getToggleState();
+
+    stereoModeButton.setVisible (stereo);
+    for (auto& button : placementButtons)
+    {
+        button->setVisible (stereo);
+        button->showMode (midSide);
+    }
 }
 
 void RVEQAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)

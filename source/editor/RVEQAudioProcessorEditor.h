@@ -5,6 +5,7 @@
 #include "EditHistory.h"
 #include "EditorSizeStore.h"
 #include "LevelMeter.h"
+#include "PlacementButton.h"
 #include "PresetMenu.h"
 #include "PresetSession.h"
 #include "display/RVEQDisplay.h"
@@ -62,16 +63,20 @@ public:
         shading changed, a card or panel header whose on/off look changed. */
     void timerCallback() override;
 
-    /** What RESET returns to its defaults, in this order: the cut filters, "filtersOn" and every
-        band; not "eqOn", the gains, polarity or bypass. */
-    static constexpr std::array<const char*, 27> resetParameterIds {
+    /** What RESET returns to its defaults, in this order: the cut filters, "filtersOn", every
+        band, then every section's placement; not "eqOn", the gains, polarity, bypass or the
+        global modes. */
+    static constexpr std::array<const char*, 35> resetParameterIds {
         ParameterIds::highPass,    ParameterIds::lowPass,     ParameterIds::highPassOn, ParameterIds::lowPassOn,
         ParameterIds::filtersOn,   ParameterIds::lowFreq,     ParameterIds::lowGain,    ParameterIds::lowMidFreq,
         ParameterIds::lowMidGain,  ParameterIds::lowMidQ,     ParameterIds::mid1Freq,   ParameterIds::mid1Gain,
         ParameterIds::mid1Q,       ParameterIds::mid2Freq,    ParameterIds::mid2Gain,   ParameterIds::mid2Q,
         ParameterIds::highMidFreq, ParameterIds::highMidGain, ParameterIds::highMidQ,   ParameterIds::highFreq,
         ParameterIds::highGain,    ParameterIds::lowOn,       ParameterIds::lowMidOn,   ParameterIds::mid1On,
-        ParameterIds::mid2On,      ParameterIds::highMidOn,   ParameterIds::highOn
+        ParameterIds::mid2On,      ParameterIds::highMidOn,   ParameterIds::highOn,
+        ParameterIds::lowCutPlacement, ParameterIds::highCutPlacement, ParameterIds::lowPlacement,
+        ParameterIds::lowMidPlacement, ParameterIds::mid1Placement, ParameterIds::mid2Placement,
+        ParameterIds::highMidPlacement, ParameterIds::highPlacement
     };
 
     /** The level a meter shows, dB, channel slot 0 or 1: it rises at once to the processor's
@@ -194,6 +199,11 @@ private:
     Comparison comparison { audioProcessor };
     PresetSession presetSession;
     PresetMenu presetMenu { presetSession };
+
+    /** The stereo mode, and each section's placement in chain order; shown only in stereo. */
+    juce::ToggleButton stereoModeButton;
+    std::array<std::unique_ptr<PlacementButton>, EqSnapshot::numSections> placementButtons;
+    void showStereoControls();
 
     /** Lights the slot in use, which a restored session can change. */
     void showActiveSlot();

@@ -19,7 +19,7 @@ struct Binding
     std::function<juce::Component*(EditorControls&)> control;
 };
 
-/** The 32 bound controls and their parameters. */
+/** The bound controls and their parameters. */
 std::vector<Binding> bindings()
 {
     std::vector<Binding> rows {
@@ -34,7 +34,11 @@ std::vector<Binding> bindings()
         { Id::highPassOn, [] (EditorControls& c) { return c.lowCutOn; } },
         { Id::lowPassOn, [] (EditorControls& c) { return c.highCutOn; } },
         { Id::analogMatch, [] (EditorControls& c) { return c.analogMatch; } },
+        { Id::stereoMode, [] (EditorControls& c) { return c.stereoMode; } },
     };
+
+    for (size_t k = 0; k < 8; ++k)
+        rows.push_back ({ Id::placement[k], [k] (EditorControls& c) { return c.placement[k]; } });
 
     for (size_t b = 0; b < 6; ++b)
     {
@@ -296,7 +300,8 @@ TEST_F (EditorTest, ResetReturnsFiltersAndBandsToDefaultsWithOneGestureEach)
     }
 
     const auto kept =
-        std::vector<const char*> { Id::eqOn, Id::bypass, Id::phase, Id::inputGain, Id::outputGain, Id::analogMatch };
+        std::vector<const char*> { Id::eqOn,       Id::bypass,      Id::phase,     Id::inputGain,
+                                   Id::outputGain, Id::analogMatch, Id::stereoMode };
     std::map<juce::String, float> keptValues;
     for (const auto* id : kept)
         keptValues[id] = plainValue (processor, id);
@@ -318,7 +323,7 @@ TEST_F (EditorTest, ResetReturnsFiltersAndBandsToDefaultsWithOneGestureEach)
         for (const auto* id : RVEQAudioProcessorEditor::resetParameterIds)
             expectedOrder.add (id);
         EXPECT_EQ (resetOrder, expectedOrder);
-        EXPECT_EQ (expectedOrder.size(), 27);
+        EXPECT_EQ (expectedOrder.size(), 35);
 
         for (const auto* id : RVEQAudioProcessorEditor::resetParameterIds)
         {

@@ -92,7 +92,10 @@ TEST_F (EditorTest, ChildrenComeInTheirOrder)
     for (int q = 0; q < 4; ++q)
         expected.add ("box Q");
     expected.addArray (
-        juce::StringArray { "switch ANALOG MATCH", "switch UNDO", "switch REDO", "switch A", "switch B", "switch COPY" });
+        juce::StringArray { "switch ANALOG MATCH", "switch UNDO", "switch REDO", "switch A", "switch B", "switch COPY",
+                            "switch MID / SIDE" });
+    for (int k = 0; k < 8; ++k)
+        expected.add ("switch LR");
 
     juce::StringArray actual;
     for (auto* child : ownChildren (*editor))

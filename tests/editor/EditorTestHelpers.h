@@ -58,6 +58,10 @@ struct EditorControls
     juce::ToggleButton* analogMatch = nullptr;
     juce::ToggleButton *undo = nullptr, *redo = nullptr;
     juce::ToggleButton *slotA = nullptr, *slotB = nullptr, *copySlot = nullptr;
+    juce::ToggleButton* stereoMode = nullptr;
+
+    /** In chain order: the cuts, then the bands. */
+    std::array<juce::ToggleButton*, 8> placement {};
 };
 
 /** The children the editor creates itself, in order, without the framework's own (the resize
@@ -78,9 +82,9 @@ inline EditorControls findControls (juce::Component& editor)
 {
     EditorControls c;
     const auto children = ownChildren (editor);
-    if (children.size() != 40)
+    if (children.size() != 49)
     {
-        ADD_FAILURE() << "the editor has " << children.size() << " children of its own, not 40";
+        ADD_FAILURE() << "the editor has " << children.size() << " children of its own, not 49";
         return c;
     }
 
@@ -118,6 +122,9 @@ inline EditorControls findControls (juce::Component& editor)
     next (c.slotA);
     next (c.slotB);
     next (c.copySlot);
+    next (c.stereoMode);
+    for (auto& placement : c.placement)
+        next (placement);
     return c;
 }
 
