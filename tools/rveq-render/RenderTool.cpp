@@ -269,7 +269,8 @@ int runRenderTool (const juce::StringArray& arguments, ToolContext& context)
 
     if (options.listPresets)
         for (const auto& preset : getPresets())
-            context.out << preset.name.paddedRight (' ', 16) << preset.description << "\n";
+            context.out << preset.name.paddedRight (' ', std::max (16, preset.name.length() + 1)) << preset.description
+                        << "\n";
 
     if (options.listParameters)
         context.out << describeParameters();
