@@ -23,6 +23,24 @@ using chain_kernel::glideStep;
 using chain_kernel::glideTowards;
 using chain_kernel::mixTowards;
 
+/** Left and right to mid and side, in place, in double. */
+inline void encodeMidSide (double& first, double& second) noexcept
+{
+    const auto mid = (first + second) * 0.5;
+    const auto side = (first - second) * 0.5;
+    first = mid;
+    second = side;
+}
+
+/** Mid and side back to left and right, in place. */
+inline void decodeMidSide (double& first, double& second) noexcept
+{
+    const auto left = first + second;
+    const auto right = first - second;
+    first = left;
+    second = right;
+}
+
 /** Index of the lowest set bit of a non-zero mask. */
 inline int lowestBit (std::uint32_t mask) noexcept
 {
@@ -295,23 +313,13 @@ void EqEngine::processSample (const float* const* input, float* const* output, i
     // Mid and side in double, as the sections run: the way back is exact but for rounding.
     const auto midSide = midSideNow != 0 && numChannels == 2;
     if (midSide)
-    {
-        const auto mid = (values[0] + values[1]) * 0.5;
-        const auto side = (values[0] - values[1]) * 0.5;
-        values[0] = mid;
-        values[1] = side;
-    }
+        encodeMidSide (values[0], values[1]);
 
     if (activeMask != 0 || fadeMask != 0)
         runSectionPass (values, numChannels);
 
     if (midSide)
-    {
-        const auto left = values[0] + values[1];
-        const auto right = values[0] - values[1];
-        values[0] = left;
-        values[1] = right;
-    }
+        decodeMidSide (values[0], values[1]);
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -704,12 +712,7 @@ void EqEngine::processSettledPlaced (const float* const* input, float* const* ou
         }
 
         if (midSide)
-        {
-            const auto mid = (x[0] + x[1]) * 0.5;
-            const auto side = (x[0] - x[1]) * 0.5;
-            x[0] = mid;
-            x[1] = side;
-        }
+            encodeMidSide (x[0], x[1]);
 
         for (int c = 0; c < numChannels; ++c)
         {
@@ -723,12 +726,7 @@ void EqEngine::processSettledPlaced (const float* const* input, float* const* ou
         }
 
         if (midSide)
-        {
-            const auto left = x[0] + x[1];
-            const auto right = x[0] - x[1];
-            x[0] = left;
-            x[1] = right;
-        }
+            decodeMidSide (x[0], x[1]);
 
         for (int c = 0; c < numChannels; ++c)
         {
