@@ -123,6 +123,40 @@ juce::Rectangle<float> gainLabelArea (float y, juce::Rectangle<float> plot) noex
     return { plot.getX() + 3.0f, y - 8.0f, 24.0f, 9.0f };
 }
 
+Legend legend (juce::Rectangle<float> plot, float firstNameWidth, float secondNameWidth) noexcept
+{
+    // From the right edge leftwards: padding, second name, swatch, a wider gap between the two
+    // entries, first name, swatch, padding. The box stands clear of the plot's top and right edges.
+    constexpr float padding = 5.0f, swatchWidth = 14.0f, nameGap = 4.0f, entryGap = 9.0f, height = 13.0f;
+    const auto right = plot.getRight() - 4.0f;
+    const auto top = plot.getY() + 3.0f;
+
+    Legend result;
+    auto x = right - padding - secondNameWidth;
+    result.names[1] = { x, top, secondNameWidth, height };
+    x -= nameGap + swatchWidth;
+    result.swatches[1] = { x, top, swatchWidth, height };
+    x -= entryGap + firstNameWidth;
+    result.names[0] = { x, top, firstNameWidth, height };
+    x -= nameGap + swatchWidth;
+    result.swatches[0] = { x, top, swatchWidth, height };
+    result.box = juce::Rectangle<float>::leftTopRightBottom (x - padding, top, right, top + height);
+    return result;
+}
+
+juce::Rectangle<float> placementTagArea (juce::Point<float> centre, juce::Rectangle<float> plot) noexcept
+{
+    // The marker's disc has a radius of 8 and its label reaches 6 above the centre. Diagonally
+    // above, the box's nearer lower corner, 6 across and 6 up, lies outside both; level with the
+    // centre, 9 across clears the disc, and the box ends above the Q tag, 10.5 below.
+    constexpr float size = 11.0f;
+    const auto above = centre.y - 6.0f - size >= plot.getY();
+    const auto across = above ? 6.0f : 9.0f;
+    const auto onTheRight = centre.x + across + size <= plot.getRight();
+    return { onTheRight ? centre.x + across : centre.x - across - size,
+             above ? centre.y - 6.0f - size : centre.y - size / 2.0f, size, size };
+}
+
 juce::String frequencyLabel (int hz)
 {
     return hz >= 1000 ? juce::String (hz / 1000) + "k" : juce::String (hz);
