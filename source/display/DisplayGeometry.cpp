@@ -123,24 +123,26 @@ juce::Rectangle<float> gainLabelArea (float y, juce::Rectangle<float> plot) noex
     return { plot.getX() + 3.0f, y - 8.0f, 24.0f, 9.0f };
 }
 
-Legend legend (juce::Rectangle<float> plot, float firstNameWidth, float secondNameWidth) noexcept
+Legend legend (juce::Rectangle<float> plot, float firstNameWidth, float secondNameWidth, bool onTheLeft) noexcept
 {
-    // From the right edge leftwards: padding, second name, swatch, a wider gap between the two
-    // entries, first name, swatch, padding. The box stands clear of the plot's top and right edges.
+    // Left to right: padding, swatch, first name, a wider gap between the two entries, swatch,
+    // second name, padding. The box stands clear of the plot's top edge and of its right edge,
+    // or on the left of the gain labels' column.
     constexpr float padding = 5.0f, swatchWidth = 14.0f, nameGap = 4.0f, entryGap = 9.0f, height = 13.0f;
-    const auto right = plot.getRight() - 4.0f;
+    const auto width = 2.0f * (padding + swatchWidth + nameGap) + firstNameWidth + entryGap + secondNameWidth;
+    const auto left = onTheLeft ? gainLabelArea (0.0f, plot).getRight() + 6.0f : plot.getRight() - 4.0f - width;
     const auto top = plot.getY() + 3.0f;
 
     Legend result;
-    auto x = right - padding - secondNameWidth;
-    result.names[1] = { x, top, secondNameWidth, height };
-    x -= nameGap + swatchWidth;
-    result.swatches[1] = { x, top, swatchWidth, height };
-    x -= entryGap + firstNameWidth;
-    result.names[0] = { x, top, firstNameWidth, height };
-    x -= nameGap + swatchWidth;
+    result.box = { left, top, width, height };
+    auto x = left + padding;
     result.swatches[0] = { x, top, swatchWidth, height };
-    result.box = juce::Rectangle<float>::leftTopRightBottom (x - padding, top, right, top + height);
+    x += swatchWidth + nameGap;
+    result.names[0] = { x, top, firstNameWidth, height };
+    x += firstNameWidth + entryGap;
+    result.swatches[1] = { x, top, swatchWidth, height };
+    x += swatchWidth + nameGap;
+    result.names[1] = { x, top, secondNameWidth, height };
     return result;
 }
 

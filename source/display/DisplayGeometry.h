@@ -54,15 +54,15 @@ juce::String frequencyLabel (int hz);
 juce::String gainLabel (int decibels);
 
 /** The legend that names the two channels' curves while they differ, in the plot's top right
-    corner: its box, and in it a swatch of each curve's line before the curve's name, the names
-    given their widths in pixels. */
+    corner or, right of the gain labels, its top left: its box, and in it a swatch of each
+    curve's line before the curve's name, the names given their widths in pixels. */
 struct Legend
 {
     juce::Rectangle<float> box;
     std::array<juce::Rectangle<float>, 2> swatches, names;
 };
 
-Legend legend (juce::Rectangle<float> plot, float firstNameWidth, float secondNameWidth) noexcept;
+Legend legend (juce::Rectangle<float> plot, float firstNameWidth, float secondNameWidth, bool onTheLeft) noexcept;
 
 /** The tag of a band that runs on one channel only: a small box inside the plot beside its
     marker at centre, clear of the marker's disc, the band's label in it and the Q tag below it.

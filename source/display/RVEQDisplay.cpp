@@ -792,9 +792,27 @@ DisplayGeometry::Legend RVEQDisplay::legendLayout() const
 {
     const auto& names = legendNames[channelNaming()];
     const auto font = Fonts::plain (legendTextHeight);
-    return DisplayGeometry::legend (DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight()),
-                                    std::ceil (font.getStringWidthFloat (names[0])),
-                                    std::ceil (font.getStringWidthFloat (names[1])));
+    const auto at = [&] (bool onTheLeft) {
+        return DisplayGeometry::legend (DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight()),
+                                        std::ceil (font.getStringWidthFloat (names[0])),
+                                        std::ceil (font.getStringWidthFloat (names[1])), onTheLeft);
+    };
+
+    // A marker in the top right corner, a high shelf turned up, would hide it: it moves to the
+    // top left then, unless a marker is there too.
+    const auto coversAMarker = [this] (const DisplayGeometry::Legend& legend) {
+        for (int band = 0; band < ParameterIds::numBands; ++band)
+            if (markerArea (band).intersects (legend.box))
+                return true;
+        return false;
+    };
+
+    const auto right = at (false);
+    if (! coversAMarker (right))
+        return right;
+
+    const auto left = at (true);
+    return coversAMarker (left) ? right : left;
 }
 
 void RVEQDisplay::drawLegend (juce::Graphics& g) const

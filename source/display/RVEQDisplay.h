@@ -69,8 +69,8 @@ public:
         switching its band in, an Alt-click's defaults), so that the window's undo takes it in. */
     std::function<void (juce::AudioProcessorParameter&)> beforeChangeWithoutGesture;
 
-    /** Where the legend and its parts lie for the current stereo mode; it shows only while both
-        channels' curves do. */
+    /** Where the legend and its parts lie for the current stereo mode, clear of the markers
+        where a corner allows; it shows only while both channels' curves do. */
     DisplayGeometry::Legend legendLayout() const;
 
     /** Where a band's placement tag goes, if it has one (band clamped into 0 to 5). */

@@ -32,8 +32,9 @@ std::vector<int> sectionsOn (const juce::AudioProcessorValueTreeState& parameter
 bool channelsDiffer (const juce::AudioProcessorValueTreeState& parameters, int numChannels);
 
 /** The level in dB at each of the curve's frequencies for the current parameter values: the
-    product of the sections on the channel (see sectionsOn), flat while bypassed. Points above
-    half the rate are never evaluated; they repeat the last point below it. */
+    product of the sections on the channel (see sectionsOn), flat while bypassed; by default a
+    mono instance's, with every section switched in. Points above half the rate are never
+    evaluated; they repeat the last point below it. */
 std::array<float, DisplayGeometry::curvePoints> levels (const juce::AudioProcessorValueTreeState& parameters,
-                                                        double sampleRate, int channel, int numChannels);
+                                                        double sampleRate, int channel = 0, int numChannels = 1);
 } // namespace ResponseCurve

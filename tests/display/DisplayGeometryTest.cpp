@@ -118,22 +118,26 @@ TEST (DisplayGeometry, SampleRateAndAnalyserBins)
 TEST (DisplayGeometry, LegendAndPlacementTagsStandClearOfWhatIsAlreadyThere)
 {
     // The legend's swatches and names, "SIDE" the widest at about 22 pixels, inside its box, the
-    // box inside the plot's top right corner, right of every gain label, at the smallest and largest sizes.
+    // box inside the plot in either top corner, right of every gain label, at the smallest and
+    // largest sizes.
     for (const auto& [w, h] : { std::pair { 612.0f, 121.0f }, { 1836.0f, 363.0f } })
     {
-        const auto plot = Geometry::plotArea (w, h);
-        const auto legend = Geometry::legend (plot, 18.0f, 22.0f);
-        EXPECT_TRUE (plot.contains (legend.box)) << w;
-        EXPECT_GT (legend.box.getX(), Geometry::gainLabelArea (Geometry::yForGain (12.0f, h), plot).getRight());
-
-        std::vector<juce::Rectangle<float>> parts { legend.swatches[0], legend.names[0], legend.swatches[1],
-                                                    legend.names[1] };
-        for (size_t i = 0; i < parts.size(); ++i)
+        for (const auto onTheLeft : { false, true })
         {
-            EXPECT_TRUE (legend.box.contains (parts[i])) << i;
-            if (i > 0)
+            const auto plot = Geometry::plotArea (w, h);
+            const auto legend = Geometry::legend (plot, 18.0f, 22.0f, onTheLeft);
+            EXPECT_TRUE (plot.contains (legend.box)) << w;
+            EXPECT_GT (legend.box.getX(), Geometry::gainLabelArea (Geometry::yForGain (12.0f, h), plot).getRight());
+
+            std::vector<juce::Rectangle<float>> parts { legend.swatches[0], legend.names[0], legend.swatches[1],
+                                                        legend.names[1] };
+            for (size_t i = 0; i < parts.size(); ++i)
             {
-                EXPECT_LE (parts[i - 1].getRight(), parts[i].getX()) << "left to right, apart: " << i;
+                EXPECT_TRUE (legend.box.contains (parts[i])) << i;
+                if (i > 0)
+                {
+                    EXPECT_LE (parts[i - 1].getRight(), parts[i].getX()) << "left to right, apart: " << i;
+                }
             }
         }
     }

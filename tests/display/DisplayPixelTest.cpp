@@ -456,6 +456,33 @@ TEST (DisplayPixels, TheLegendNamesTheChannelsOnlyWhileTheirCurvesDiffer)
     }
 }
 
+TEST (DisplayPixels, TheLegendMakesWayForAMarkerInItsCorner)
+{
+    // A high shelf turned up at the top of the axis sits in the top right corner: the legend
+    // moves to the top left, right of the gain labels.
+    RVEQAudioProcessor processor;
+    apply (processor, { { Id::eqOn, 1 },
+                        { Id::highOn, 1 },
+                        { Id::highFreq, 20000 },
+                        { Id::highGain, 15 },
+                        { Id::highPlacement, 2 } });
+
+    for (const auto& [w, h] : { std::pair { 612, 121 }, { 1224, 242 } })
+    {
+        SCOPED_TRACE (juce::String (w) + " x " + juce::String (h));
+        RVEQDisplay display (processor);
+        display.setSize (w, h);
+        const auto marker = display.bandPoint (5);
+        const auto legend = display.legendLayout().box;
+        EXPECT_FALSE (legend.intersects (juce::Rectangle<float> (marker.x - 8.0f, marker.y - 8.0f, 16.0f, 16.0f)));
+        EXPECT_FALSE (legend.intersects (display.placementTagArea (5)));
+
+        const auto plot = DisplayGeometry::plotArea ((float) w, (float) h).toNearestInt();
+        const juce::Rectangle<int> topLeft (plot.getX() + 30, plot.getY() + 2, 120, 14);
+        EXPECT_GT (rendering::inkPixels (rendering::render (display), topLeft, 70), 30);
+    }
+}
+
 TEST (DisplayPixels, AOneChannelBandsMarkerCarriesATagBesideItsLabel)
 {
     struct Case
