@@ -123,6 +123,42 @@ juce::Rectangle<float> gainLabelArea (float y, juce::Rectangle<float> plot) noex
     return { plot.getX() + 3.0f, y - 8.0f, 24.0f, 9.0f };
 }
 
+Legend legend (juce::Rectangle<float> plot, float firstNameWidth, float secondNameWidth, bool onTheLeft) noexcept
+{
+    // Left to right: padding, swatch, first name, a wider gap between the two entries, swatch,
+    // second name, padding. The box stands clear of the plot's top edge and of its right edge,
+    // or on the left of the gain labels' column.
+    constexpr float padding = 5.0f, swatchWidth = 14.0f, nameGap = 4.0f, entryGap = 9.0f, height = 13.0f;
+    const auto width = 2.0f * (padding + swatchWidth + nameGap) + firstNameWidth + entryGap + secondNameWidth;
+    const auto left = onTheLeft ? gainLabelArea (0.0f, plot).getRight() + 6.0f : plot.getRight() - 4.0f - width;
+    const auto top = plot.getY() + 3.0f;
+
+    Legend result;
+    result.box = { left, top, width, height };
+    auto x = left + padding;
+    result.swatches[0] = { x, top, swatchWidth, height };
+    x += swatchWidth + nameGap;
+    result.names[0] = { x, top, firstNameWidth, height };
+    x += firstNameWidth + entryGap;
+    result.swatches[1] = { x, top, swatchWidth, height };
+    x += swatchWidth + nameGap;
+    result.names[1] = { x, top, secondNameWidth, height };
+    return result;
+}
+
+juce::Rectangle<float> placementTagArea (juce::Point<float> centre, juce::Rectangle<float> plot) noexcept
+{
+    // The marker's disc has a radius of 8 and its label reaches 6 above the centre. Diagonally
+    // above, the box's nearer lower corner, 6 across and 6 up, lies outside both; level with the
+    // centre, 9 across clears the disc, and the box ends above the Q tag, 10.5 below.
+    constexpr float size = 11.0f;
+    const auto above = centre.y - 6.0f - size >= plot.getY();
+    const auto across = above ? 6.0f : 9.0f;
+    const auto onTheRight = centre.x + across + size <= plot.getRight();
+    return { onTheRight ? centre.x + across : centre.x - across - size,
+             above ? centre.y - 6.0f - size : centre.y - size / 2.0f, size, size };
+}
+
 juce::String frequencyLabel (int hz)
 {
     return hz >= 1000 ? juce::String (hz / 1000) + "k" : juce::String (hz);

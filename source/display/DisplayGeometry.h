@@ -53,6 +53,23 @@ juce::String frequencyLabel (int hz);
 /** What a gain label reads: "+12", "+6", "0", "−6", "−12", with a true minus sign. */
 juce::String gainLabel (int decibels);
 
+/** The legend that names the two channels' curves while they differ, in the plot's top right
+    corner or, right of the gain labels, its top left: its box, and in it a swatch of each
+    curve's line before the curve's name, the names given their widths in pixels. */
+struct Legend
+{
+    juce::Rectangle<float> box;
+    std::array<juce::Rectangle<float>, 2> swatches, names;
+};
+
+Legend legend (juce::Rectangle<float> plot, float firstNameWidth, float secondNameWidth, bool onTheLeft) noexcept;
+
+/** The tag of a band that runs on one channel only: a small box inside the plot beside its
+    marker at centre, clear of the marker's disc, the band's label in it and the Q tag below it.
+    Above and right of the disc; beside it where the plot ends above, and left of it where the
+    plot ends on the right. */
+juce::Rectangle<float> placementTagArea (juce::Point<float> centre, juce::Rectangle<float> plot) noexcept;
+
 /** How near a press must be to grab a marker, in pixels (strictly nearer). */
 inline constexpr float grabDistance = 20.0f;
 

@@ -25,6 +25,28 @@ std::pair<juce::Point<float>, juce::Point<float>> splineControls (const std::arr
     return { at (j) + (at (j + 1) - at (j - 1)) / 6.0f, at (j + 1) - (at (j + 2) - at (j)) / 6.0f };
 }
 
+/** The straight pieces through points first to last. */
+template <size_t count>
+juce::Path polyline (const std::array<juce::Point<float>, count>& points, size_t first, size_t last)
+{
+    juce::Path path;
+    path.preallocateSpace (3 * (int) (last - first + 1));
+    path.startNewSubPath (points[first]);
+    for (auto k = first + 1; k <= last; ++k)
+        path.lineTo (points[k]);
+    return path;
+}
+
+// The two response lines, shared by the curves and the legend's swatches. The second is
+// quieter than the first and dashed, so that it reads apart from it without colour too.
+const juce::Colour firstLineColour = RVEQPalette::accent.brighter (0.3f);
+constexpr float firstLineWidth = 1.6f;
+const juce::Colour secondLineColour = RVEQPalette::text.withAlpha (0.7f);
+constexpr float secondLineWidth = 1.2f;
+constexpr std::array<float, 2> secondLineDashes { 4.0f, 3.0f };
+
+// The legend's names, as high as the grid's labels.
+constexpr float legendTextHeight = 8.0f;
 
 } // namespace
 
@@ -81,6 +103,32 @@ juce::Point<float> RVEQDisplay::bandPoint (int band) const noexcept
 bool RVEQDisplay::isBandOn (int band) const noexcept
 {
     return plainValue (ParameterIds::bandOn[clampBand (band)]) >= 0.5f;
+}
+
+int RVEQDisplay::numInputChannels() const noexcept
+{
+    return processor.getTotalNumInputChannels();
+}
+
+bool RVEQDisplay::drawsBothChannels() const
+{
+    return ResponseCurve::channelsDiffer (processor.getParameterTree(), numInputChannels());
+}
+
+int RVEQDisplay::channelNaming() const noexcept
+{
+    return plainValue (ParameterIds::stereoMode) >= 0.5f ? 1 : 0;
+}
+
+const char* RVEQDisplay::placementTag (int band) const noexcept
+{
+    const auto placement = ResponseCurve::placementOf (
+        processor.getParameterTree(), EqSnapshot::firstBand + (int) clampBand (band), numInputChannels());
+
+    if (placement == bothChannels)
+        return nullptr;
+
+    return tagNames[channelNaming()][placement == firstChannel ? 0 : 1];
 }
 
 //==============================================================================
@@ -296,7 +344,9 @@ juce::Rectangle<int> RVEQDisplay::areaOfMovedTrace (const SpectrumPoints& before
     for (const auto decibels : DisplayGeometry::gridGains)
         texts.add (DisplayGeometry::gainLabelArea (yForGain ((float) decibels), plot).getSmallestIntegerContainer());
     for (int band = 0; band < ParameterIds::numBands; ++band)
-        texts.add (markerArea (bandPoint (band)).getSmallestIntegerContainer());
+        texts.add (markerArea (band).getSmallestIntegerContainer());
+    if (drawsBothChannels())
+        texts.add (legendLayout().box.getSmallestIntegerContainer());
 
     for (auto grown = ! area.isEmpty(); grown;)
     {
@@ -314,22 +364,31 @@ juce::Rectangle<int> RVEQDisplay::areaOfMovedTrace (const SpectrumPoints& before
     return area;
 }
 
-juce::Rectangle<float> RVEQDisplay::markerArea (juce::Point<float> centre) noexcept
+juce::Rectangle<float> RVEQDisplay::markerArea (int band) const noexcept
 {
     // The ring and, below it, the Q tag.
-    return { centre.x - 25.0f, centre.y - 9.0f, 50.0f, 34.0f };
+    const auto centre = bandPoint (band);
+    const juce::Rectangle<float> area { centre.x - 25.0f, centre.y - 9.0f, 50.0f, 34.0f };
+    return placementTag (band) != nullptr ? area.getUnion (placementTagArea (band)) : area;
+}
+
+juce::Rectangle<float> RVEQDisplay::placementTagArea (int band) const noexcept
+{
+    return DisplayGeometry::placementTagArea (bandPoint (band),
+                                              DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight()));
 }
 
 std::vector<float> RVEQDisplay::drawnValues() const
 {
     std::vector<float> values;
-    values.reserve (ParameterTable::entries.size() + 1);
+    values.reserve (ParameterTable::entries.size() + 2);
 
     for (const auto& entry : ParameterTable::entries)
         if (entry.kind != ParameterKind::meter)
             values.push_back (plainValue (entry.id));
 
     values.push_back ((float) processor.getPreparedSampleRate());
+    values.push_back ((float) numInputChannels());
     return values;
 }
 
@@ -373,7 +432,8 @@ void RVEQDisplay::measureSpectrum()
 //==============================================================================
 void RVEQDisplay::paint (juce::Graphics& g)
 {
-    const auto& shape = responsePoints();
+    const auto& curves = responseCurves();
+    const auto& shape = curves.first;
 
     // Over a backdrop at a whole-pixel scale, what stays still while the trace moves is kept as
     // an image: the frame, the grid and the response's area. The trace is drawn over it, which
@@ -395,7 +455,15 @@ void RVEQDisplay::paint (juce::Graphics& g)
     }
 
     drawSpectrum (g, spectrumPoints());
+
+    if (curves.split)
+        drawSecondResponse (g, curves);
+
     drawResponseLine (g, shape);
+
+    if (curves.split)
+        drawLegend (g);
+
     drawBandMarkers (g);
 }
 
@@ -566,24 +634,45 @@ RVEQDisplay::SpectrumPoints RVEQDisplay::pointsOf (const std::array<float, Displ
     return points;
 }
 
-const RVEQDisplay::ResponsePoints& RVEQDisplay::responsePoints()
+const RVEQDisplay::Response& RVEQDisplay::responseCurves()
 {
-    // The curve is worked out again only when a value it is drawn from changed: the trace moves
-    // at every tick, the curve seldom.
+    // The curves are worked out again only when a value they are drawn from changed: the trace
+    // moves at every tick, the curves seldom.
     auto values = drawnValues();
     values.push_back ((float) getWidth());
     values.push_back ((float) getHeight());
     if (values == curveValues)
-        return curve;
+        return response;
 
+    const auto& parameters = processor.getParameterTree();
     const auto sampleRate = DisplayGeometry::displaySampleRate (processor.getPreparedSampleRate());
-    const auto levels = ResponseCurve::levels (processor.getParameterTree(), sampleRate);
+    const auto channels = numInputChannels();
 
-    for (size_t k = 0; k < curve.size(); ++k)
-        curve[k] = { xForFrequency (DisplayGeometry::curveFrequency ((int) k)), yForGain (levels[k]) };
+    const auto pointsOfChannel = [&] (int channel, ResponsePoints& points) {
+        const auto levels = ResponseCurve::levels (parameters, sampleRate, channel, channels);
+        for (size_t k = 0; k < points.size(); ++k)
+            points[k] = { xForFrequency (DisplayGeometry::curveFrequency ((int) k)), yForGain (levels[k]) };
+    };
+
+    pointsOfChannel (0, response.first);
+    response.split = ResponseCurve::channelsDiffer (parameters, channels);
+    response.secondDashes.clear();
+
+    if (response.split)
+    {
+        ResponsePoints second;
+        pointsOfChannel (1, second);
+
+        // Dashed along the whole curve, once: dashes of a part painted alone would start at the
+        // part's own first point and fall elsewhere than the whole paint's.
+        const auto line = polyline (second, 0, second.size() - 1);
+
+        juce::PathStrokeType (secondLineWidth, juce::PathStrokeType::curved, juce::PathStrokeType::butt)
+            .createDashedStroke (response.secondDashes, line, secondLineDashes.data(), (int) secondLineDashes.size());
+    }
 
     curveValues = std::move (values);
-    return curve;
+    return response;
 }
 
 
@@ -673,20 +762,6 @@ void RVEQDisplay::drawSpectrum (juce::Graphics& g, const SpectrumPoints& points)
     g.strokePath (trace, juce::PathStrokeType (1.35f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
-namespace
-{
-template <size_t count>
-juce::Path polyline (const std::array<juce::Point<float>, count>& points, size_t first, size_t last)
-{
-    juce::Path path;
-    path.preallocateSpace (3 * (int) (last - first + 1));
-    path.startNewSubPath (points[first]);
-    for (auto k = first + 1; k <= last; ++k)
-        path.lineTo (points[k]);
-    return path;
-}
-} // namespace
-
 void RVEQDisplay::drawResponseArea (juce::Graphics& g, const ResponsePoints& points) const
 {
     g.setGradientFill (responseGradient());
@@ -702,9 +777,69 @@ void RVEQDisplay::drawResponseArea (juce::Graphics& g, const ResponsePoints& poi
 void RVEQDisplay::drawResponseLine (juce::Graphics& g, const ResponsePoints& points) const
 {
     const auto [first, last] = piecesReaching (points, g.getClipBounds());
-    g.setColour (RVEQPalette::accent.brighter (0.3f));
+    g.setColour (firstLineColour);
     g.strokePath (polyline (points, first, last),
-                  juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+                  juce::PathStrokeType (firstLineWidth, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+}
+
+void RVEQDisplay::drawSecondResponse (juce::Graphics& g, const Response& curves) const
+{
+    g.setColour (secondLineColour);
+    g.fillPath (curves.secondDashes);
+}
+
+DisplayGeometry::Legend RVEQDisplay::legendLayout() const
+{
+    const auto& names = legendNames[channelNaming()];
+    const auto font = Fonts::plain (legendTextHeight);
+    const auto at = [&] (bool onTheLeft) {
+        return DisplayGeometry::legend (DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight()),
+                                        std::ceil (font.getStringWidthFloat (names[0])),
+                                        std::ceil (font.getStringWidthFloat (names[1])), onTheLeft);
+    };
+
+    // A marker in the top right corner, a high shelf turned up, would hide it: it moves to the
+    // top left then, unless a marker is there too.
+    const auto coversAMarker = [this] (const DisplayGeometry::Legend& legend) {
+        for (int band = 0; band < ParameterIds::numBands; ++band)
+            if (markerArea (band).intersects (legend.box))
+                return true;
+        return false;
+    };
+
+    const auto right = at (false);
+    if (! coversAMarker (right))
+        return right;
+
+    const auto left = at (true);
+    return coversAMarker (left) ? right : left;
+}
+
+void RVEQDisplay::drawLegend (juce::Graphics& g) const
+{
+    const auto layout = legendLayout();
+    if (! g.getClipBounds().toFloat().intersects (layout.box))
+        return;
+
+    // On a plate, as the Q tags, so that it reads over the curves and the trace.
+    g.setColour (RVEQPalette::background.withAlpha ((juce::uint8) 0xDB));
+    g.fillRoundedRectangle (layout.box, 2.0f);
+
+    const auto swatch = [&] (int channel) {
+        const auto area = layout.swatches[(size_t) channel];
+        return juce::Line<float> (area.getX(), area.getCentreY(), area.getRight(), area.getCentreY());
+    };
+
+    g.setColour (firstLineColour);
+    g.drawLine (swatch (0), firstLineWidth);
+    g.setColour (secondLineColour);
+    g.drawDashedLine (swatch (1), secondLineDashes.data(), (int) secondLineDashes.size(), secondLineWidth);
+
+    const auto& names = legendNames[channelNaming()];
+    g.setColour (RVEQPalette::textDim);
+    g.setFont (Fonts::plain (legendTextHeight));
+    for (size_t channel = 0; channel < 2; ++channel)
+        g.drawText (names[channel], layout.names[channel], juce::Justification::centredLeft, false);
 }
 
 void RVEQDisplay::drawBandMarkers (juce::Graphics& g) const
@@ -715,9 +850,10 @@ void RVEQDisplay::drawBandMarkers (juce::Graphics& g) const
     {
         const auto b = (size_t) band;
         const auto p = bandPoint (band);
+        const auto* channelTag = placementTag (band);
 
-        // The marker with its Q tag below it: text costs, so a marker outside the repaint is skipped.
-        if (! clip.intersects (markerArea (p)))
+        // The marker with its tags: text costs, so a marker outside the repaint is skipped.
+        if (! clip.intersects (markerArea (band)))
             continue;
         const auto colour = RVEQPalette::bandColours[b];
         const auto on = isBandOn (band);
@@ -741,6 +877,17 @@ void RVEQDisplay::drawBandMarkers (juce::Graphics& g) const
         g.setFont (Fonts::bold (7.5f));
         g.drawText (bandLabels[b], juce::Rectangle<float> (p.x - 7.0f, p.y - 6.0f, 14.0f, 12.0f),
                     juce::Justification::centred, true);
+
+        if (channelTag != nullptr)
+        {
+            // The one channel the band runs on, beside the marker, in the style of its Q tag.
+            const auto tag = placementTagArea (band);
+            g.setColour (RVEQPalette::background.withAlpha ((juce::uint8) 0xDB));
+            g.fillRoundedRectangle (tag, 2.0f);
+            g.setColour (on ? colour.brighter (0.2f) : colour.withAlpha ((juce::uint8) 0xD1));
+            g.setFont (Fonts::bold (7.5f));
+            g.drawText (channelTag, tag, juce::Justification::centred, false);
+        }
 
         const auto* qId = ParameterIds::bandQ[b];
         if (qId == nullptr)

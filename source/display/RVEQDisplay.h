@@ -14,7 +14,10 @@
 
 /** The editor's graph: grid, live spectrum of the incoming audio, the combined response of
     the active filters and one marker per band, all redrawn from the parameter values at every
-    33 ms tick. It keeps no copy of any parameter; while it exists the processor feeds it. */
+    33 ms tick. In a stereo instance whose placements make the two channels sound different it
+    draws the second channel's response as well, with a legend, and tags the markers of bands
+    that run on one channel. It keeps no copy of any parameter; while it exists the processor
+    feeds it. */
 class RVEQDisplay final : public juce::Component, public juce::SettableTooltipClient, public juce::Timer
 {
 public:
@@ -27,6 +30,11 @@ public:
 
     /** The band labels, in band order. */
     static constexpr std::array<const char*, 6> bandLabels { "L", "LM", "M1", "M2", "HM", "H" };
+
+    /** The two channels' names in the legend and on a one-channel marker's tag, by stereo mode
+        (0 left / right, 1 mid / side) and channel. */
+    static constexpr const char* legendNames[2][2] { { "L", "R" }, { "MID", "SIDE" } };
+    static constexpr const char* tagNames[2][2] { { "L", "R" }, { "M", "S" } };
 
     /** Consecutive ticks without a block after which the trace decays: 9 × 33 ms, about 300 ms. */
     static constexpr int idleTicks = 9;
@@ -61,6 +69,13 @@ public:
         switching its band in, an Alt-click's defaults), so that the window's undo takes it in. */
     std::function<void (juce::AudioProcessorParameter&)> beforeChangeWithoutGesture;
 
+    /** Where the legend and its parts lie for the current stereo mode, clear of the markers
+        where a corner allows; it shows only while both channels' curves do. */
+    DisplayGeometry::Legend legendLayout() const;
+
+    /** Where a band's placement tag goes, if it has one (band clamped into 0 to 5). */
+    juce::Rectangle<float> placementTagArea (int band) const noexcept;
+
     /** What the parent paints behind the display: the opaque colour of each of its rows, in the
         display's own coordinates. With it, the translucent background is filled as opaque rows
         blended over those colours instead of pixel by pixel (see RowFill), and the display
@@ -88,6 +103,19 @@ public:
 
 private:
     float plainValue (const char* id) const noexcept;
+    int numInputChannels() const noexcept;
+
+    /** Which names the channels go by, an index into legendNames and tagNames: 0 left and
+        right, 1 mid and side. */
+    int channelNaming() const noexcept;
+
+    /** Whether the response is drawn for each channel: a stereo instance whose channels run
+        different sections. Otherwise the one curve is the sound of both. */
+    bool drawsBothChannels() const;
+
+    /** What a band's marker is tagged with: the name of the one channel it runs on in a stereo
+        instance, nullptr for a band on both channels or in a mono instance (band clamped into 0 to 5). */
+    const char* placementTag (int band) const noexcept;
 
     /** Sets a parameter's plain value, snapped to its range, notifying the host; no gesture. */
     void setPlainValue (const char* id, float value);
@@ -102,13 +130,22 @@ private:
     using SpectrumPoints = std::array<juce::Point<float>, DisplayGeometry::analyserPoints>;
     using ResponsePoints = std::array<juce::Point<float>, DisplayGeometry::curvePoints>;
 
+    /** The response as drawn: the first channel's curve (the only one unless `split`), and
+        while the channels differ, the dashes the second's is drawn with. */
+    struct Response
+    {
+        ResponsePoints first {};
+        juce::Path secondDashes;
+        bool split = false;
+    };
+
     /** The analyser's levels as the trace draws them, clamped to the plot. */
     std::array<float, DisplayGeometry::analyserPoints> drawnLevels() const noexcept;
     SpectrumPoints spectrumPoints() const;
     SpectrumPoints pointsOf (const std::array<float, DisplayGeometry::analyserPoints>& levels) const;
 
-    /** The response curve's points, worked out again only when a value it is drawn from changed. */
-    const ResponsePoints& responsePoints();
+    /** The response curves, worked out again only when a value they are drawn from changed. */
+    const Response& responseCurves();
 
     /** What does not move with the trace: the backdrop, the frame, the grid and the response's
         area, in the order they are drawn. */
@@ -136,6 +173,13 @@ private:
 
     /** The response's line, over the trace. */
     void drawResponseLine (juce::Graphics& g, const ResponsePoints& points) const;
+
+    /** The second channel's curve, quieter than the first and beneath it: dashes of one colour,
+        with neither glow nor area. */
+    void drawSecondResponse (juce::Graphics& g, const Response& response) const;
+
+    /** The legend naming the two curves, drawn while both are. */
+    void drawLegend (juce::Graphics& g) const;
     void drawBandMarkers (juce::Graphics& g) const;
 
     RVEQAudioProcessor& processor;
@@ -158,11 +202,12 @@ private:
         trace that moved, old and new, with the glow's reach, grown over the texts it would cut. */
     juce::Rectangle<int> areaOfMovedTrace (const SpectrumPoints& before, const SpectrumPoints& after) const;
 
-    /** What a band's marker covers, with its Q tag. */
-    static juce::Rectangle<float> markerArea (juce::Point<float> centre) noexcept;
+    /** What a band's marker covers, with its Q tag and, if it has one, its placement tag. */
+    juce::Rectangle<float> markerArea (int band) const noexcept;
 
-    /** What the curve and the markers are drawn from: every value that is not a meter, and
-        the rate the curve is worked out for. */
+    /** What the curves and the markers are drawn from: every value that is not a meter, the
+        rate the curves are worked out for, and the number of input channels, which decides
+        whether placements count. */
     std::vector<float> drawnValues() const;
 
     // What the last repaint showed: the trace's levels as drawn (clamped to the plot) and the
@@ -170,8 +215,8 @@ private:
     std::array<float, DisplayGeometry::analyserPoints> shownLevels {};
     std::vector<float> shownValues;
 
-    // The response curve and what it was worked out from, and the still layers as last drawn.
-    ResponsePoints curve {};
+    // The response curves and what they were worked out from, and the still layers as last drawn.
+    Response response;
     std::vector<float> curveValues;
 
     struct KeptLayers

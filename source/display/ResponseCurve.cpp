@@ -30,8 +30,26 @@ SectionSwitches sectionSwitches (const juce::AudioProcessorValueTreeState& param
     return switches;
 }
 
-/** The sections that shape the curve, in chain order: those the engine runs, none while bypassed. */
-std::vector<int> activeSections (const juce::AudioProcessorValueTreeState& parameters)
+/** The framework's coefficient object for a design, whatever its element type: widening to
+    double is exact and a0 is 1, so the magnitudes are those of the design itself. */
+juce::dsp::IIR::Coefficients<double> toFramework (const FilterDesign::Coefficients& design)
+{
+    return { (double) design[0], (double) design[1], (double) design[2], 1.0, (double) design[3], (double) design[4] };
+}
+} // namespace
+
+std::int32_t placementOf (const juce::AudioProcessorValueTreeState& parameters, int section, int numChannels)
+{
+    if (numChannels < 2)
+        return bothChannels;
+
+    // Nearest choice, the ends for anything beyond them; a value that is not a number counts as both.
+    const auto* value = parameters.getRawParameterValue (ParameterIds::placement[(size_t) section]);
+    const auto v = value != nullptr ? value->load() : 0.0f;
+    return v >= 1.5f ? secondChannel : v >= 0.5f ? firstChannel : bothChannels;
+}
+
+std::vector<int> sectionsOn (const juce::AudioProcessorValueTreeState& parameters, int channel, int numChannels)
 {
     std::vector<int> sections;
 
@@ -41,19 +59,16 @@ std::vector<int> activeSections (const juce::AudioProcessorValueTreeState& param
     const auto switches = sectionSwitches (parameters);
 
     for (int section = 0; section < EqSnapshot::numSections; ++section)
-        if (isSectionOn (switches, section))
+        if (isSectionOn (switches, section) && isPlacedOn (placementOf (parameters, section, numChannels), channel))
             sections.push_back (section);
 
     return sections;
 }
 
-/** The framework's coefficient object for a design, whatever its element type: widening to
-    double is exact and a0 is 1, so the magnitudes are those of the design itself. */
-juce::dsp::IIR::Coefficients<double> toFramework (const FilterDesign::Coefficients& design)
+bool channelsDiffer (const juce::AudioProcessorValueTreeState& parameters, int numChannels)
 {
-    return { (double) design[0], (double) design[1], (double) design[2], 1.0, (double) design[3], (double) design[4] };
+    return numChannels >= 2 && sectionsOn (parameters, 0, numChannels) != sectionsOn (parameters, 1, numChannels);
 }
-} // namespace
 
 double magnitude (const FilterDesign::Coefficients& design, double frequency, double sampleRate)
 {
@@ -61,11 +76,11 @@ double magnitude (const FilterDesign::Coefficients& design, double frequency, do
 }
 
 std::array<float, DisplayGeometry::curvePoints> levels (const juce::AudioProcessorValueTreeState& parameters,
-                                                        double sampleRate)
+                                                        double sampleRate, int channel, int numChannels)
 {
     std::vector<juce::dsp::IIR::Coefficients<double>> designs;
 
-    for (const auto section : activeSections (parameters))
+    for (const auto section : sectionsOn (parameters, channel, numChannels))
         designs.push_back (toFramework (FilterDesign::designSectionFromParameters (parameters, section, sampleRate)));
 
     const auto nyquist = sampleRate * 0.5;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -112,5 +113,50 @@ TEST (DisplayGeometry, SampleRateAndAnalyserBins)
     const auto point = 143;
     EXPECT_NEAR ((float) Geometry::analyserBins (point, 96000.0f).centre,
                  Geometry::analyserFrequency (point) * 2048.0f / 96000.0f, 0.5f);
+}
+
+TEST (DisplayGeometry, LegendAndPlacementTagsStandClearOfWhatIsAlreadyThere)
+{
+    // The legend's swatches and names, "SIDE" the widest at about 22 pixels, inside its box, the
+    // box inside the plot in either top corner, right of every gain label, at the smallest and
+    // largest sizes.
+    for (const auto& [w, h] : { std::pair { 612.0f, 121.0f }, { 1836.0f, 363.0f } })
+    {
+        for (const auto onTheLeft : { false, true })
+        {
+            const auto plot = Geometry::plotArea (w, h);
+            const auto legend = Geometry::legend (plot, 18.0f, 22.0f, onTheLeft);
+            EXPECT_TRUE (plot.contains (legend.box)) << w;
+            EXPECT_GT (legend.box.getX(), Geometry::gainLabelArea (Geometry::yForGain (12.0f, h), plot).getRight());
+
+            std::vector<juce::Rectangle<float>> parts { legend.swatches[0], legend.names[0], legend.swatches[1],
+                                                        legend.names[1] };
+            for (size_t i = 0; i < parts.size(); ++i)
+            {
+                EXPECT_TRUE (legend.box.contains (parts[i])) << i;
+                if (i > 0)
+                {
+                    EXPECT_LE (parts[i - 1].getRight(), parts[i].getX()) << "left to right, apart: " << i;
+                }
+            }
+        }
+    }
+
+    // A tag beside a marker, also at the ends of the axes (+-15 dB are the bands' limits): inside
+    // the plot, and clear of the disc (radius 8), the label in it and the Q tag below.
+    const auto plot = Geometry::plotArea (612.0f, 121.0f);
+    for (const auto& [hz, decibels] :
+         { std::pair { 20.0f, 15.0f }, { 1000.0f, 0.0f }, { 22000.0f, 15.0f }, { 22000.0f, -15.0f } })
+    {
+        const auto centre = Geometry::bandPoint (hz, decibels, 612.0f, 121.0f);
+        const auto tag = Geometry::placementTagArea (centre, plot);
+        EXPECT_TRUE (plot.contains (tag)) << hz;
+        EXPECT_FALSE (tag.intersects (juce::Rectangle<float> (centre.x - 7.0f, centre.y - 6.0f, 14.0f, 12.0f)));
+        EXPECT_FALSE (tag.intersects (juce::Rectangle<float> (centre.x - 24.0f, centre.y + 10.5f, 48.0f, 13.0f)));
+        const juce::Point<float> nearest (juce::jlimit (tag.getX(), tag.getRight(), centre.x),
+                                          juce::jlimit (tag.getY(), tag.getBottom(), centre.y));
+        EXPECT_GT (nearest.getDistanceFrom (centre), 8.0f) << hz;
+        EXPECT_GE (tag.getHeight(), 10.0f) << "room for a 7.5 pixel letter";
+    }
 }
 } // namespace

@@ -2,9 +2,11 @@
 #include "display/ResponseCurve.h"
 #include "look/RVEQPalette.h"
 #include "support/Rendering.h"
+#include "support/RepaintRecorder.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 using namespace testing_helpers;
@@ -20,6 +22,24 @@ juce::Image renderDisplay (RVEQDisplay& display)
 {
     display.setSize (width, height);
     return rendering::render (display);
+}
+
+using Settings = std::vector<std::pair<const char*, float>>;
+
+void apply (RVEQAudioProcessor& processor, const Settings& settings)
+{
+    for (const auto& [id, value] : settings)
+        setPlainValue (processor, id, value);
+}
+
+/** How many pixels differ by more than `levels` in a channel. */
+int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area, int levels = 0)
+{
+    auto differing = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            differing += rendering::channelDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)) > levels ? 1 : 0;
+    return differing;
 }
 
 /** The row of the brightest pixel of a column between the plot's top and bottom edges. */
@@ -150,9 +170,9 @@ TEST (DisplayPixels, CurvePassesThroughItsPointsAtTheProcessorsRate)
 
         RVEQDisplay display (processor);
         const auto image = renderDisplay (display);
-        const auto levels = ResponseCurve::levels (processor.getParameterTree(), rate);
+        const auto levels = ResponseCurve::levels (processor.getParameterTree(), rate, 0, 2);
         const auto otherLevels =
-            ResponseCurve::levels (processor.getParameterTree(), rate == 32000.0 ? 44100.0 : 32000.0);
+            ResponseCurve::levels (processor.getParameterTree(), rate == 32000.0 ? 44100.0 : 32000.0, 0, 2);
 
         // Curve vertices right of the marker (10, 12 and 14 kHz), where the two rates' designs
         // lie several pixels apart.
@@ -269,5 +289,326 @@ TEST (DisplayPixels, OverABackdropTheSamePixelsAsDrawnOverIt)
                                 rendering::channelDistance (overIt.getPixelAt (x, y), withBackdrop.getPixelAt (x, y)));
 
     EXPECT_LE (largest, 2);
+}
+
+TEST (DisplayPixels, PlacementsThatLeaveTheChannelsAlikeChangeNoPixel)
+{
+    // Several sections in; the reference has every placement on both channels, as the display
+    // was drawn before there were placements.
+    const Settings sections { { Id::filtersOn, 1 }, { Id::highPassOn, 1 },  { Id::highPass, 60 }, { Id::eqOn, 1 },
+                              { Id::lowOn, 1 },     { Id::lowGain, -6 },    { Id::mid1On, 1 },    { Id::mid1Gain, 6 },
+                              { Id::mid2On, 1 },    { Id::mid2Freq, 3000 }, { Id::mid2Gain, -9 }, { Id::highOn, 1 },
+                              { Id::highGain, 4 } };
+
+    const auto render = [&] (int numChannels, const Settings& changes) {
+        RVEQAudioProcessor processor;
+        EXPECT_TRUE (setLayout (processor, numChannels));
+        apply (processor, sections);
+        apply (processor, changes);
+        RVEQDisplay display (processor);
+        return renderDisplay (display);
+    };
+
+    const auto reference = render (2, {});
+
+    struct Case
+    {
+        const char* name;
+        int numChannels;
+        Settings changes;
+    };
+
+    const Case cases[] = {
+        { "mid / side, every placement on both", 2, { { Id::stereoMode, 1 } } },
+        { "a switched-out high cut on one channel", 2, { { Id::highCutPlacement, 1 } } },
+        { "a mono instance, which ignores placement",
+          1,
+          { { Id::stereoMode, 1 }, { Id::lowCutPlacement, 2 }, { Id::lowPlacement, 1 }, { Id::mid1Placement, 2 } } },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (differingPixels (render (c.numChannels, c.changes), reference, { 0, 0, width, height }), 0)
+            << c.name;
+}
+
+TEST (DisplayPixels, ABandOnTheRightDrawsTheSecondCurveAndLeavesTheFirstAsItWas)
+{
+    // Mid 1, +12 dB at 1 kHz, on the right channel only; beside it the same band switched out,
+    // which leaves the one flat curve that the left channel's should still be.
+    const Settings band {
+        { Id::eqOn, 1 }, { Id::mid1Freq, 1000 }, { Id::mid1Gain, 12 }, { Id::mid1Q, 1 }, { Id::mid1Placement, 2 }
+    };
+    RVEQAudioProcessor placed, flat;
+    apply (placed, band);
+    apply (flat, band);
+    setPlainValue (placed, Id::mid1On, 1.0f);
+
+    RVEQDisplay placedView (placed), flatView (flat);
+    const auto image = renderDisplay (placedView);
+    const auto reference = renderDisplay (flatView);
+    const auto right = ResponseCurve::levels (placed.getParameterTree(), 44100.0, 1, 2);
+    const auto marker = placedView.bandPoint (2);
+
+    // The band's own column, under its marker, and columns about 33 pixels either side, clear of
+    // the marker and its tags, where the right channel's curve stands some 10 dB up.
+    for (const auto k : { 116, 122, 128 })
+    {
+        SCOPED_TRACE (k);
+        const auto x = juce::roundToInt (placedView.xForFrequency (DisplayGeometry::curveFrequency (k)));
+        const auto secondY = juce::roundToInt (placedView.yForGain (right[(size_t) k]));
+        const auto besideMarker = std::abs ((float) x - marker.x) > 26.0f;
+        ASSERT_GT (right[(size_t) k], 6.0f);
+
+        // Everything but the second curve is as in the flat display: the first curve on row 121,
+        // its glow and its area.
+        for (int y = 0; y < height; ++y)
+        {
+            const auto underMarker = ! besideMarker && y > marker.y - 18.0f && y < marker.y + 26.0f;
+            if (std::abs (y - secondY) <= 5 || underMarker)
+                continue;
+
+            ASSERT_LE (rendering::channelDistance (image.getPixelAt (x, y), reference.getPixelAt (x, y)), 1)
+                << "row " << y;
+        }
+
+        if (! besideMarker)
+            continue;
+
+        // The second curve: dashes of a light, neutral colour where the flat display is dark.
+        auto found = false;
+        for (int dx = -3; dx <= 3; ++dx)
+            for (int y = secondY - 3; y <= secondY + 3; ++y)
+            {
+                const auto c = image.getPixelAt (x + dx, y);
+                found = found
+                        || (rendering::channelDistance (c, reference.getPixelAt (x + dx, y)) > 60
+                            && std::abs (c.getRed() - c.getBlue()) < 40);
+            }
+
+        EXPECT_TRUE (found) << "no second curve near row " << secondY;
+    }
+}
+
+TEST (DisplayPixels, TheLegendNamesTheChannelsOnlyWhileTheirCurvesDiffer)
+{
+    struct Case
+    {
+        const char* name;
+        int numChannels;
+        Settings changes;
+        bool legend;
+    };
+
+    const Case cases[] = {
+        { "both channels alike", 2, {}, false },
+        { "mid 1 on the right", 2, { { Id::mid1Placement, 2 } }, true },
+        { "mid 1 on the mid", 2, { { Id::stereoMode, 1 }, { Id::mid1Placement, 1 } }, true },
+        { "a switched-out band on the left", 2, { { Id::mid2Placement, 1 } }, false },
+        { "a mono instance", 1, { { Id::mid1Placement, 2 } }, false },
+    };
+
+    // The smallest, the reference and the largest window's display.
+    for (const auto& [w, h] : { std::pair { 612, 121 }, { 1224, 242 }, { 1836, 363 } })
+    {
+        std::vector<int> leftmostInk;
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (w) + " x " + juce::String (h));
+            RVEQAudioProcessor processor;
+            ASSERT_TRUE (setLayout (processor, c.numChannels));
+            apply (processor, { { Id::eqOn, 1 }, { Id::mid1On, 1 }, { Id::mid1Gain, 6 } });
+            apply (processor, c.changes);
+            RVEQDisplay display (processor);
+            display.setSize (w, h);
+            const auto image = rendering::render (display);
+
+            // The plot's top right corner, where only faint grid lines lie otherwise.
+            const auto plot = DisplayGeometry::plotArea ((float) w, (float) h).toNearestInt();
+            const juce::Rectangle<int> corner (plot.getRight() - 130, plot.getY() + 1, 128, 16);
+            const auto ink = rendering::inkPixels (image, corner, 70);
+
+            if (! c.legend)
+            {
+                EXPECT_EQ (ink, 0);
+                continue;
+            }
+
+            EXPECT_GT (ink, 30);
+
+            // Its names stand in rows enough to read.
+            auto rows = 0;
+            for (int y = corner.getY(); y < corner.getBottom(); ++y)
+                rows += rendering::inkPixels (image, corner.withY (y).withHeight (1), 100) > 0 ? 1 : 0;
+            EXPECT_GE (rows, 5);
+
+            for (int x = corner.getX(); x < corner.getRight(); ++x)
+                if (rendering::inkPixels (image, corner.withX (x).withWidth (1), 70) > 0)
+                {
+                    leftmostInk.push_back (x);
+                    break;
+                }
+        }
+
+        // "MID" and "SIDE" take more room than "L" and "R".
+        ASSERT_EQ (leftmostInk.size(), 2u);
+        EXPECT_LT (leftmostInk[1], leftmostInk[0] - 10);
+    }
+}
+
+TEST (DisplayPixels, TheLegendMakesWayForAMarkerInItsCorner)
+{
+    // A high shelf turned up at the top of the axis sits in the top right corner: the legend
+    // moves to the top left, right of the gain labels.
+    RVEQAudioProcessor processor;
+    apply (processor, { { Id::eqOn, 1 },
+                        { Id::highOn, 1 },
+                        { Id::highFreq, 20000 },
+                        { Id::highGain, 15 },
+                        { Id::highPlacement, 2 } });
+
+    for (const auto& [w, h] : { std::pair { 612, 121 }, { 1224, 242 } })
+    {
+        SCOPED_TRACE (juce::String (w) + " x " + juce::String (h));
+        RVEQDisplay display (processor);
+        display.setSize (w, h);
+        const auto marker = display.bandPoint (5);
+        const auto legend = display.legendLayout().box;
+        EXPECT_FALSE (legend.intersects (juce::Rectangle<float> (marker.x - 8.0f, marker.y - 8.0f, 16.0f, 16.0f)));
+        EXPECT_FALSE (legend.intersects (display.placementTagArea (5)));
+
+        const auto plot = DisplayGeometry::plotArea ((float) w, (float) h).toNearestInt();
+        const juce::Rectangle<int> topLeft (plot.getX() + 30, plot.getY() + 2, 120, 14);
+        EXPECT_GT (rendering::inkPixels (rendering::render (display), topLeft, 70), 30);
+    }
+}
+
+TEST (DisplayPixels, AOneChannelBandsMarkerCarriesATagBesideItsLabel)
+{
+    struct Case
+    {
+        const char* name;
+        int numChannels;
+        Settings changes;
+        bool tag;
+    };
+
+    const Case cases[] = {
+        { "on both channels", 2, {}, false },
+        { "on the right", 2, { { Id::mid1Placement, 2 } }, true },
+        { "on the side", 2, { { Id::stereoMode, 1 }, { Id::mid1Placement, 2 } }, true },
+        { "in a mono instance", 1, { { Id::mid1Placement, 2 } }, false },
+    };
+
+    // At 0 dB the curves lie on row 121, below the tag.
+    for (const auto& [w, h] : { std::pair { 612, 121 }, { 1224, 242 } })
+    {
+        juce::Image untagged;
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (w) + " x " + juce::String (h));
+            RVEQAudioProcessor processor;
+            ASSERT_TRUE (setLayout (processor, c.numChannels));
+            apply (processor, { { Id::eqOn, 1 }, { Id::mid1On, 1 }, { Id::mid1Freq, 1000 } });
+            apply (processor, c.changes);
+            RVEQDisplay display (processor);
+            display.setSize (w, h);
+            const auto image = rendering::render (display);
+            const auto marker = display.bandPoint (2);
+
+            const auto tagInk = rendering::inkPixels (image, display.placementTagArea (2).toNearestInt(), 100);
+            if (c.tag)
+            {
+                EXPECT_GT (tagInk, 5);
+            }
+            else
+            {
+                EXPECT_EQ (tagInk, 0);
+            }
+
+            // The band's label inside the marker is untouched by it.
+            if (! untagged.isValid())
+                untagged = image;
+            const juce::Rectangle<float> label (marker.x - 7.0f, marker.y - 6.0f, 14.0f, 12.0f);
+            EXPECT_EQ (differingPixels (image, untagged, label.toNearestInt()), 0);
+        }
+    }
+}
+
+TEST (DisplayPixels, WhileBothCurvesShowPaintsOfWhatMovedMatchAWholePaint)
+{
+    // The display as the window holds it, over its backdrop; a value the curves or the markers
+    // draw repaints it whole once, and a tone moving the trace over the legend and a tag repaints
+    // only round the trace, which must come out as a whole paint does. A text cut by a repaint's
+    // edge would come out a few levels off at its glyphs' edges, so texts are repainted whole.
+    RVEQAudioProcessor processor;
+    display_testing::prepare (processor, 48000.0);
+    apply (processor, { { Id::eqOn, 1 }, { Id::mid1On, 1 }, { Id::mid1Freq, 1000 }, { Id::mid1Gain, 9 } });
+
+    RVEQDisplay display (processor);
+    display.setSize (width, height);
+    display.setBackdrop ([] (int y) { return RVEQPalette::panel.brighter (y % 4 == 0 ? 0.2f : 0.0f); });
+    RepaintRecorder recorder (display);
+    const auto whole = display.getLocalBounds();
+
+    for (int i = 0; i < 20; ++i)
+        display.timerCallback();
+    recorder.take();
+
+    // The placement, the mode and the number of channels each change what is drawn.
+    const auto change = [&] (const juce::String& what, const std::function<void()>& make) {
+        SCOPED_TRACE (what);
+        make();
+        display.timerCallback();
+        EXPECT_EQ (recorder.take().getBounds(), whole);
+        display.timerCallback();
+        EXPECT_TRUE (recorder.take().isEmpty()) << "a still display repaints nothing";
+    };
+
+    change ("placement", [&] { setPlainValue (processor, Id::mid1Placement, 2.0f); });
+    change ("mode", [&] { setPlainValue (processor, Id::stereoMode, 1.0f); });
+    change ("mono", [&] { setLayout (processor, 1); });
+    change ("stereo again", [&] { setLayout (processor, 2); });
+
+    const auto legend = display.legendLayout().box.getSmallestIntegerContainer();
+    const auto tag = display.placementTagArea (2).getSmallestIntegerContainer();
+    auto legendRepaints = 0, tagRepaints = 0;
+
+    auto screen = rendering::render (display);
+    Sine tone;
+    for (int i = 0; i < 40; ++i)
+    {
+        SCOPED_TRACE (i);
+        tone.frequency = i % 2 == 0 ? 1000.0 : 16000.0;
+        tone.amplitude = 0.5f;
+        display_testing::feedAndTick (processor, display, tone, 48000.0);
+
+        const auto areas = recorder.take();
+        ASSERT_FALSE (areas.containsRectangle (whole)) << "the trace alone moved";
+        for (const auto& area : areas)
+        {
+            for (const auto& [text, repaints] : { std::pair { legend, &legendRepaints }, { tag, &tagRepaints } })
+            {
+                if (area.intersects (text))
+                {
+                    EXPECT_TRUE (area.contains (text)) << area.toString() << " cuts " << text.toString();
+                    ++*repaints;
+                }
+            }
+        }
+
+        {
+            juce::Graphics g (screen);
+            g.reduceClipRegion (areas);
+            display.paintEntireComponent (g, false);
+        }
+
+        // A pixel only partly covered at a repaint's edge may round a few levels apart.
+        ASSERT_EQ (differingPixels (screen, rendering::render (display), whole, 4), 0);
+    }
+
+    EXPECT_GT (legendRepaints, 5) << "the trace must cross the legend for this to mean anything";
+    EXPECT_GT (tagRepaints, 5) << "and the tag";
 }
 } // namespace
