@@ -14,9 +14,11 @@
 //
 // Every lane performs exactly the scalar operations of the plain per-sample
 // code in the same order (no fused multiply-add), so the results are
-// bit-identical to it. Written with the compiler's generic vector types: a
-// function compiled for AVX2 that inlines these templates gets four-lane
-// registers, the default build two-lane SSE2 ones.
+// bit-identical to it. Written with the generic vector types GCC and clang share:
+// a function compiled for AVX2 that inlines these templates gets four-lane
+// registers, the default build two-lane SSE2 ones. The one builtin they spell
+// differently, the lane shuffle, is picked below; other compilers take the
+// plain path.
 
 #include "EngineConstants.h"
 #include "EqEngine.h"
@@ -29,9 +31,8 @@
 #include <cstdint>
 #include <utility>
 
-// GCC's vector extensions: clang also defines __GNUC__ but has neither
-// __builtin_shuffle nor all of their semantics, so it takes the plain path.
-#if defined(__GNUC__) && ! defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
+// GCC's vector extensions, which clang (defining __GNUC__ too) also implements.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define RVEQ_VECTOR_CHAIN 1
 #define RVEQ_ALWAYS_INLINE inline __attribute__ ((always_inline))
 #define RVEQ_LAMBDA_INLINE __attribute__ ((always_inline))
@@ -397,10 +398,17 @@ struct Chain
     static RVEQ_ALWAYS_INLINE V arrange (double fresh, V earlier) noexcept
     {
         V x;
+#if defined(__clang__)
+        if constexpr (width == 2)
+            x = __builtin_shufflevector (earlier, earlier, 0, 0);
+        else
+            x = __builtin_shufflevector (earlier, earlier, 0, 0, 1, 2);
+#else
         if constexpr (width == 2)
             x = __builtin_shuffle (earlier, earlier, M { 0, 0 });
         else
             x = __builtin_shuffle (earlier, earlier, M { 0, 0, 1, 2 });
+#endif
 
         x[0] = fresh;
         return x;

@@ -99,14 +99,14 @@ std::string cpuFlags()
     return flags.find (std::string (" ") + flag + " ") != std::string::npos;
 }
 
-/** Why a path cannot run here, or nothing when it must. The vector paths are built by GCC for
-    x86-64. */
+/** Why a path cannot run here, or nothing when it must. The vector paths are built by GCC and
+    clang for x86-64. */
 std::string whyNotRunHere (EqEngine::InstructionSet set)
 {
     if (set == EqEngine::InstructionSet::scalar)
         return {};
 
-#if ! (defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__))
+#if ! (defined(__x86_64__) && defined(__GNUC__))
     return "this compiler builds no vector path";
 #else
     if (set == EqEngine::InstructionSet::avx2 && ! machineHasFlag ("avx2"))
