@@ -247,12 +247,12 @@ struct Chain
     /** Which lanes hold samples of the block at step t: the edges of a run are partly empty. */
     static RVEQ_ALWAYS_INLINE M lanesInUse (int t, int length) noexcept
     {
-        M lag;
+        M behind {};
         for (int lane = 0; lane < width; ++lane)
-            lag[lane] = lane * skew;
+            behind[lane] = lane * skew;
 
         // Lane g works on sample t - g * skew.
-        const auto sample = (M {} + t) - lag;
+        const auto sample = (M {} + t) - behind;
         return (sample >= 0) & (sample < length);
     }
 
