@@ -363,7 +363,7 @@ TEST (DisplayPixels, ABandOnTheRightDrawsTheSecondCurveAndLeavesTheFirstAsItWas)
         // its glow and its area.
         for (int y = 0; y < height; ++y)
         {
-            const auto underMarker = ! besideMarker && y > marker.y - 18.0f && y < marker.y + 26.0f;
+            const auto underMarker = ! besideMarker && (float) y > marker.y - 18.0f && (float) y < marker.y + 26.0f;
             if (std::abs (y - secondY) <= 5 || underMarker)
                 continue;
 
