@@ -18,24 +18,6 @@ using Set = EqEngine::InstructionSet;
 
 constexpr int blockSize = 512;
 
-/** Every section on, each a different stable resonator. */
-EqSnapshot everySectionOn (std::mt19937& random)
-{
-    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-    auto snapshot = neutralSnapshot();
-    snapshot.inputGain = 1.7f;
-    snapshot.outputGain = 0.6f;
-
-    for (int section = 0; section < EqSnapshot::numSections; ++section)
-    {
-        snapshot.coefficients[(size_t) section] = resonator (unit (random), unit (random) - 0.5f, unit (random) - 0.5f,
-                                                             0.5f + 0.45f * unit (random), 2.0f * unit (random));
-        setSection (snapshot, section, true);
-    }
-
-    return snapshot;
-}
-
 void kernel (benchmark::State& state, Set set, bool automated)
 {
     EqEngine engine;

@@ -24,12 +24,14 @@ private:
     }
 };
 
-/** A switch whose shortest names are its own short name rather than the start of its name. */
-class SwitchParameter final : public juce::AudioParameterBool
+/** A parameter whose shortest names are its own short name rather than the start of its name. */
+template <typename Base>
+class ShortNamed final : public Base
 {
 public:
-    SwitchParameter (const juce::ParameterID& id, const juce::String& fullName, const char* shortNameToUse)
-        : juce::AudioParameterBool (id, fullName, false), shortName (shortNameToUse)
+    template <typename... Arguments>
+    explicit ShortNamed (const char* shortNameToUse, Arguments&&... arguments)
+        : Base (std::forward<Arguments> (arguments)...), shortName (shortNameToUse)
     {
     }
 
@@ -38,29 +40,7 @@ public:
         if (shortName.isNotEmpty() && maximumStringLength <= shortName.length())
             return shortName.substring (0, maximumStringLength);
 
-        return juce::AudioParameterBool::getName (maximumStringLength);
-    }
-
-private:
-    const juce::String shortName;
-};
-
-/** A choice, the first one its default, whose shortest names are its own short name. */
-class ChoiceParameter final : public juce::AudioParameterChoice
-{
-public:
-    ChoiceParameter (const juce::ParameterID& id, const juce::String& fullName, const juce::StringArray& texts,
-                     const char* shortNameToUse)
-        : juce::AudioParameterChoice (id, fullName, texts, 0), shortName (shortNameToUse)
-    {
-    }
-
-    juce::String getName (int maximumStringLength) const override
-    {
-        if (shortName.isNotEmpty() && maximumStringLength <= shortName.length())
-            return shortName.substring (0, maximumStringLength);
-
-        return juce::AudioParameterChoice::getName (maximumStringLength);
+        return Base::getName (maximumStringLength);
     }
 
 private:
@@ -71,17 +51,17 @@ private:
 std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterDefinition& definition)
 {
     const juce::ParameterID id { definition.id, definition.versionHint };
+    const auto* shortName = definition.shortName != nullptr ? definition.shortName : "";
 
     switch (definition.kind)
     {
         case ParameterKind::toggle:
-            return std::make_unique<SwitchParameter> (id, definition.name,
-                                                      definition.shortName != nullptr ? definition.shortName : "");
+            return std::make_unique<ShortNamed<juce::AudioParameterBool>> (shortName, id, definition.name, false);
 
         case ParameterKind::choice:
-            return std::make_unique<ChoiceParameter> (id, definition.name,
-                                                      juce::StringArray::fromTokens (definition.choices, "|", ""),
-                                                      definition.shortName != nullptr ? definition.shortName : "");
+            // The first choice is the default.
+            return std::make_unique<ShortNamed<juce::AudioParameterChoice>> (
+                shortName, id, definition.name, juce::StringArray::fromTokens (definition.choices, "|", ""), 0);
 
         case ParameterKind::meter:
             return std::make_unique<NumberParameter> (

@@ -56,6 +56,25 @@ inline std::array<double, 5> resonator (double b0, double b1, double b2, double 
     return { b0, b1, b2, -2.0 * r * std::cos (theta), r * r };
 }
 
+/** Every section on, each a different resonator, with non-trivial gains and polarity. */
+inline EqSnapshot everySectionOn (std::mt19937& random)
+{
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    auto snapshot = neutralSnapshot();
+    snapshot.inputGain = 1.7f;
+    snapshot.outputGain = 0.6f;
+    snapshot.phase = 1;
+
+    for (int section = 0; section < EqSnapshot::numSections; ++section)
+    {
+        snapshot.coefficients[(size_t) section] = resonator (unit (random), unit (random) - 0.5f, unit (random) - 0.5f,
+                                                             0.5f + 0.45f * unit (random), 2.0f * unit (random));
+        setSection (snapshot, section, true);
+    }
+
+    return snapshot;
+}
+
 /** A block of audio as separate channel vectors with pointer tables. */
 struct Block
 {

@@ -42,25 +42,6 @@ EqEngine startedEngine()
     return engine;
 }
 
-/** Every section on, each a different resonator, with non-trivial gains and polarity. */
-EqSnapshot everySectionOn (std::mt19937& random)
-{
-    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-    auto snapshot = neutralSnapshot();
-    snapshot.inputGain = 1.7f;
-    snapshot.outputGain = 0.6f;
-    snapshot.phase = 1;
-
-    for (int section = 0; section < EqSnapshot::numSections; ++section)
-    {
-        snapshot.coefficients[(size_t) section] = resonator (unit (random), unit (random) - 0.5f, unit (random) - 0.5f,
-                                                             0.5f + 0.45f * unit (random), 2.0f * unit (random));
-        setSection (snapshot, section, true);
-    }
-
-    return snapshot;
-}
-
 const std::array<EqEngine::InstructionSet, 4> everyInstructionSet { EqEngine::InstructionSet::scalar,
                                                                      EqEngine::InstructionSet::sse2,
                                                                      EqEngine::InstructionSet::avx2,

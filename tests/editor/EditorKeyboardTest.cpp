@@ -30,6 +30,14 @@ void click (juce::ComponentPeer& peer, juce::Point<float> where)
                            juce::MouseInputSource::defaultPressure, 0.0f, time + 100);
 }
 
+/** Puts the window on the virtual screen, as a host opens it; its peer, or null. */
+juce::ComponentPeer* showOnScreen (juce::Component& window)
+{
+    window.addToDesktop (0);
+    window.setVisible (true);
+    return window.getPeer();
+}
+
 /** Runs what the message loop holds, as a host's loop would between events. */
 void dispatchPendingMessages()
 {
@@ -50,9 +58,7 @@ std::map<juce::String, float> allValues (RVEQAudioProcessor& processor)
 
 TEST_F (EditorTest, ReturnAfterAClickInTheWindowIsLeftToTheHost)
 {
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    auto* peer = editor->getPeer();
+    auto* peer = showOnScreen (*editor);
     ASSERT_NE (peer, nullptr);
     ASSERT_TRUE (editor->isShowing());
 
@@ -86,9 +92,7 @@ TEST_F (EditorTest, ReturnAfterAClickInTheWindowIsLeftToTheHost)
 
 TEST_F (EditorTest, UndoKeysWorkOnlyWithTheWindowFocused)
 {
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    auto* peer = editor->getPeer();
+    auto* peer = showOnScreen (*editor);
     ASSERT_NE (peer, nullptr);
 
     mouse::click (*controls.polarity);
@@ -122,9 +126,7 @@ TEST_F (EditorTest, UndoKeysWorkOnlyWithTheWindowFocused)
 
 TEST_F (EditorTest, APresetsNameIsTypedInTheHeaderAndItsKeysStayThere)
 {
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    auto* peer = editor->getPeer();
+    auto* peer = showOnScreen (*editor);
     ASSERT_NE (peer, nullptr);
 
     mouse::click (*controls.polarity);
