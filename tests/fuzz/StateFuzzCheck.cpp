@@ -68,8 +68,9 @@ juce::String checkRanges (const std::vector<float>& values, const char* when)
 /** Whether the bytes could hold a document with our root element, decided without the parser
     under test: a blob of the framework's binary form whose text names the root type, in any
     letter case, as the name of the first element after the prolog (the XML declaration, comments,
-    processing instructions). Where the prolog is too odd to
-    follow, any mention of the name counts, so the check never calls a possible document foreign. */
+    processing instructions), which may stand apart from its '<' as the parser allows. Where the
+    text is too odd to follow, any mention of the name counts, so the check never calls a possible
+    document foreign. */
 bool mayBeOurDocument (const void* data, std::size_t size)
 {
     if (size <= 8)
@@ -97,42 +98,42 @@ bool mayBeOurDocument (const void* data, std::size_t size)
     if (lower.find (root) == std::string::npos)
         return false;
 
-    // The prolog, skipped as plainly as possible.
+    // Whitespace (and a byte-order mark), comments and processing instructions: the parser skips
+    // them before the first element and again between its '<' and its name. False when one never
+    // ends, which is too odd to follow.
     std::size_t i = 0;
-    const auto skipPast = [&] (const char* token) {
-        const auto found = lower.find (token, i);
-        i = found == std::string::npos ? std::string::npos : found + std::strlen (token);
+    const auto skipGap = [&] {
+        for (;;)
+        {
+            while (i < lower.size() && (std::isspace ((unsigned char) lower[i]) || (unsigned char) lower[i] >= 0x80))
+                ++i;
+
+            const auto isComment = lower.compare (i, 4, "<!--") == 0;
+            if (! isComment && lower.compare (i, 2, "<?") != 0)
+                return true;
+
+            const auto close = isComment ? "-->" : "?>";
+            const auto found = lower.find (close, i + (isComment ? 4 : 2));
+            if (found == std::string::npos)
+                return false;
+
+            i = found + std::strlen (close);
+        }
     };
 
-    for (;;)
-    {
-        while (i < lower.size() && (std::isspace ((unsigned char) lower[i]) || (unsigned char) lower[i] >= 0x80))
-            ++i; // whitespace, and a byte-order mark
+    if (! skipGap() || i >= lower.size() || lower[i] != '<' || lower.compare (i, 2, "<!") == 0)
+        return true; // odd, or a document type declaration with brackets of its own: the mention above decides
 
-        if (i >= lower.size() || lower[i] != '<')
-            return true; // odd: the mention above decides
+    ++i;
+    if (! skipGap())
+        return true;
 
-        if (lower.compare (i, 4, "<!--") == 0)
-            skipPast ("-->");
-        else if (lower.compare (i, 2, "<?") == 0)
-            skipPast ("?>");
-        else if (lower.compare (i, 2, "<!") == 0)
-            return true; // a document type declaration may hold brackets of its own: too odd to follow
-        else
-            break;
+    // The name runs as long as the characters of an XML name do.
+    const auto nameStart = i;
+    while (i < lower.size() && (std::isalnum ((unsigned char) lower[i]) || std::strchr ("_-:.", lower[i]) != nullptr))
+        ++i;
 
-        if (i == std::string::npos)
-            return true;
-    }
-
-    // The first element's name ends at whitespace, '/' or '>'.
-    const auto nameStart = i + 1;
-    auto nameEnd = nameStart;
-    while (nameEnd < lower.size() && ! std::isspace ((unsigned char) lower[nameEnd]) && lower[nameEnd] != '/'
-           && lower[nameEnd] != '>')
-        ++nameEnd;
-
-    return lower.compare (nameStart, nameEnd - nameStart, root) == 0;
+    return lower.compare (nameStart, i - nameStart, root) == 0;
 }
 
 /** Whether the bytes are a blob whose document has our root type, as the processor reads it. */
