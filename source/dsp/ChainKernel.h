@@ -10,7 +10,9 @@
 // group made `skew` steps earlier; so the lanes of one register never wait for
 // each other, and a step does not wait for the whole step before it. Each
 // channel is its own chain of registers sharing the coefficient registers, so
-// no coefficient is stored or glided twice.
+// no coefficient is stored or glided twice; a section placed on one channel
+// only passes the other channel's samples through, and mid and side are made
+// where samples enter and undone where they leave.
 //
 // Every lane performs exactly the scalar operations of the plain per-sample
 // code in the same order (no fused multiply-add), so the results are
@@ -66,6 +68,10 @@ struct Job
     int numSections;           // active sections, 1 to maxSections
     int sections[maxSections]; // their indices, in chain order
     bool gliding[maxSections]; // by packed position
+
+    // By section index: the sections each channel runs; the others pass its samples through.
+    std::uint32_t channelMask[maxChannels];
+    bool midSide; // two channels that run as mid and side between the gains
 
     // The smoothed gains and where they are heading, as the engine keeps them.
     float inputGain, inputGainTarget;
@@ -228,8 +234,10 @@ struct Chain
     M glidingLanes[numSteps];
     bool anyGliding[numSteps];
     bool guarded[numSteps]; // a lane that does not glide would move if it were glided: mask it
-    M padding[numSteps];    // lanes whose group has run out of sections: they pass x through
-    bool padded[numSteps];
+    // Per channel, lanes that pass x through: their group has run out of sections, or the
+    // section is placed on the other channel only.
+    M padding[chains][numSteps];
+    bool padded[chains][numSteps];
     V z1[chains][numSteps], z2[chains][numSteps];
     V previous[chains] {}, beforePrevious[chains] {}; // what each lane made one and two steps ago
 
@@ -260,9 +268,10 @@ struct Chain
     {
         for (std::size_t s = 0; s < numSteps; ++s)
         {
-            padded[s] = false;
             anyGliding[s] = false;
             guarded[s] = false;
+            for (std::size_t c = 0; c < chains; ++c)
+                padded[c][s] = false;
 
             for (int lane = 0; lane < width; ++lane)
             {
@@ -290,13 +299,14 @@ struct Chain
 
                 glidingLanes[s][lane] = glides ? -1 : 0;
                 anyGliding[s] = anyGliding[s] || glides;
-                padding[s][lane] = real ? 0 : -1;
-                padded[s] = padded[s] || ! real;
 
                 for (std::size_t c = 0; c < chains; ++c)
                 {
-                    z1[c][s][lane] = real ? (*job.state)[c][k][0] : 0.0;
-                    z2[c][s][lane] = real ? (*job.state)[c][k][1] : 0.0;
+                    const auto runs = real && (job.channelMask[c] >> k & 1u) != 0;
+                    padding[c][s][lane] = runs ? 0 : -1;
+                    padded[c][s] = padded[c][s] || ! runs;
+                    z1[c][s][lane] = runs ? (*job.state)[c][k][0] : 0.0;
+                    z2[c][s][lane] = runs ? (*job.state)[c][k][1] : 0.0;
                 }
             }
         }
@@ -332,10 +342,12 @@ struct Chain
                     for (std::size_t j = 0; j < numCoefficients; ++j)
                         (*job.coefficients)[k][j] = b[s][j][lane];
 
+                // A channel that passes a section through keeps its delay values cleared.
                 for (std::size_t c = 0; c < chains; ++c)
                 {
-                    (*job.state)[c][k][0] = finite[c][lane] != 0 ? z1[c][s][lane] : 0.0;
-                    (*job.state)[c][k][1] = finite[c][lane] != 0 ? z2[c][s][lane] : 0.0;
+                    const auto keep = finite[c][lane] != 0 && padding[c][s][lane] == 0;
+                    (*job.state)[c][k][0] = keep ? z1[c][s][lane] : 0.0;
+                    (*job.state)[c][k][1] = keep ? z2[c][s][lane] : 0.0;
                 }
             }
         }
@@ -493,8 +505,8 @@ struct Chain
                         state2[c][s] = nextZ2;
                     }
 
-                    if (padded[s])
-                        y = padding[s] ? x : y;
+                    if (padded[c][s])
+                        y = padding[c][s] ? x : y;
 
                     x = y;
                 });
@@ -571,17 +583,44 @@ struct Chain
             for (std::size_t c = 0; c < chains; ++c)
                 widen (job.input[c] + job.start + from, fresh[c], to - from, inputFactor, job.inputPeak);
         }
+
+        // Mid and side in double, after the input gain, as the plain code makes them.
+        if constexpr (chains == 2)
+        {
+            if (job.midSide)
+            {
+                for (std::size_t i = 0; i < (std::size_t) (to - from); ++i)
+                {
+                    const auto first = fresh[0][i], second = fresh[1][i];
+                    fresh[0][i] = (first + second) * 0.5;
+                    fresh[1][i] = (first - second) * 0.5;
+                }
+            }
+        }
     }
 
     /** The results of steps [from, to) that are finished samples, written out with the output gain. */
-    RVEQ_ALWAYS_INLINE void giveOutput (Job& job, int from, int to, int length,
-                                        const double (*made)[stretchSize]) noexcept
+    RVEQ_ALWAYS_INLINE void giveOutput (Job& job, int from, int to, int length, double (*made)[stretchSize]) noexcept
     {
         const auto first = std::max (from, lag);
         const auto last = std::min (to, length + lag);
 
         if (first >= last)
             return;
+
+        // Mid and side back to left and right, before the output gain.
+        if constexpr (chains == 2)
+        {
+            if (job.midSide)
+            {
+                for (auto i = (std::size_t) (first - from); i < (std::size_t) (last - from); ++i)
+                {
+                    const auto mid = made[0][i], side = made[1][i];
+                    made[0][i] = mid + side;
+                    made[1][i] = mid - side;
+                }
+            }
+        }
 
         for (std::size_t c = 0; c < chains; ++c)
         {

@@ -397,9 +397,10 @@ void EqEngine::changeModeOver() noexcept
 {
     // The sections are linear, so a section on both channels continues exactly on the other pair
     // of signals from the same combination of its delay values: left and right from mid and
-    // side, or the other way round. What is placed on one channel only changes its meaning and
-    // is faded in again with the chain.
-    for (auto mask = activeMask; mask != 0; mask &= mask - 1)
+    // side, or the other way round. What runs on one channel only changes its meaning and is
+    // faded in again with the chain; mixing its values would leave some on the channel it does
+    // not run on, to be heard when it comes back there.
+    for (auto mask = channelMask[0] & channelMask[1]; mask != 0; mask &= mask - 1)
     {
         const auto k = (size_t) lowestBit (mask);
         for (size_t j = 0; j < 2; ++j)
@@ -469,8 +470,7 @@ bool EqEngine::processOnVectors (const float* const* input, float* const* output
                                  int end) noexcept
 {
 #if RVEQ_VECTOR_CHAIN
-    if (activeMask == 0 || fadeMask != 0 || modeChangePending || ! channelsAlike()
-        || instructionSet == InstructionSet::scalar)
+    if (activeMask == 0 || fadeMask != 0 || modeChangePending || instructionSet == InstructionSet::scalar)
         return false;
 
     chain_kernel::Job job;
@@ -484,6 +484,9 @@ bool EqEngine::processOnVectors (const float* const* input, float* const* output
     job.targets = &targets.coefficients;
     job.state = &state;
     job.numSections = 0;
+    job.channelMask[0] = channelMask[0];
+    job.channelMask[1] = channelMask[1];
+    job.midSide = midSideNow != 0 && numChannels == 2;
 
     for (auto mask = activeMask; mask != 0; mask &= mask - 1)
     {

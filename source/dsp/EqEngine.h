@@ -95,7 +95,7 @@ private:
         value over into the other pair of signals. */
     void changeModeOver() noexcept;
 
-    /** Whether both channels run the same sections on left and right, which the vector chain needs. */
+    /** Whether both channels run the same sections on left and right, which the plain settled block needs. */
     bool channelsAlike() const noexcept { return midSideNow == 0 && channelMask[0] == channelMask[1]; }
 
     template <std::size_t numChannels, int numActive>

@@ -732,6 +732,34 @@ TEST (EqEngine, SectionThatFadesOutForgetsItsRinging)
         EXPECT_TRUE (std::all_of (channel.begin(), channel.end(), [] (float v) { return v == 0.0f; }));
 }
 
+TEST (EqEngine, SectionOnOneChannelLeavesTheOtherSilentThroughAModeChange)
+{
+    // A ringing band on the left only; the mode changes to mid and side, then the band goes on
+    // both. Over silence the side must start from nothing: left and right stay equal.
+    EqSnapshot snapshot;
+    auto engine = engineWithSectionSwitchedOn (EqSnapshot::mid1, resonator (1.0f, 0.0f, 0.0f, 0.999f, 0.2f), snapshot);
+    snapshot.placement[EqSnapshot::mid1] = firstChannel;
+    engine.applySnapshot (sealed (snapshot));
+
+    Block impulse (2, 400);
+    impulse.fill (0.0f);
+    impulse.data[0][300] = 1.0f;
+    runInPlace (engine, impulse);
+
+    snapshot.midSide = 1;
+    engine.applySnapshot (sealed (snapshot));
+    Block silence (2, 600);
+    silence.fill (0.0f);
+    runInPlace (engine, silence);
+
+    snapshot.placement[EqSnapshot::mid1] = bothChannels;
+    engine.applySnapshot (sealed (snapshot));
+    const auto after = runInPlace (engine, silence);
+
+    ASSERT_GT (std::abs (after.data[0].back()), 0.01f) << "the mid must still ring";
+    EXPECT_EQ (after.data[0], after.data[1]);
+}
+
 TEST (EqEngine, AutomatedGlidesMatchTheReference)
 {
     // A host riding band gains moves some coefficients a little at every block,
@@ -800,16 +828,27 @@ TEST_P (EqEnginePath, RunsWhereverTheMachineHasIt)
     if (const auto why = whyNotRunHere (set); ! why.empty())
         GTEST_SKIP() << nameOf (set) << " not run: " << why;
 
-    std::mt19937 random (3);
-    const auto snapshot = sealed (everySectionOn (random));
-    EqEngine engine;
-    ASSERT_TRUE (engine.useInstructionSet (set)) << "the machine has " << nameOf (set) << " but the engine refuses it";
-    engine.applySnapshot (snapshot);
+    // Plain left and right, and mid and side with the sections spread over mid, side and both.
+    for (const auto placed : { false, true })
+    {
+        std::mt19937 random (3);
+        auto snapshot = everySectionOn (random);
+        if (placed)
+        {
+            snapshot.midSide = 1;
+            for (size_t k = 0; k < snapshot.placement.size(); ++k)
+                snapshot.placement[k] = (std::int32_t) (k % 3);
+        }
 
-    std::vector<float> left (256, 0.25f), right (256, -0.25f);
-    float* channels[] { left.data(), right.data() };
-    engine.process (channels, channels, 2, 256);
-    EXPECT_EQ (nameOf (engine.getPathOfLastBlock()), std::string (nameOf (set)));
+        EqEngine engine;
+        ASSERT_TRUE (engine.useInstructionSet (set)) << "the machine has " << nameOf (set) << " but the engine refuses it";
+        engine.applySnapshot (sealed (snapshot));
+
+        std::vector<float> left (256, 0.25f), right (256, -0.25f);
+        float* channels[] { left.data(), right.data() };
+        engine.process (channels, channels, 2, 256);
+        EXPECT_EQ (nameOf (engine.getPathOfLastBlock()), std::string (nameOf (set))) << (placed ? "placed" : "plain");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryInstructionSet, EqEnginePath, testing::ValuesIn (everyInstructionSet),

@@ -155,9 +155,11 @@ public:
                 mix = std::max (mix - 0.00390625f, t);
             if (modePending && mix <= 0.0f)
             {
+                // Only sections running on both channels: one running on a single channel keeps
+                // its values, and the other channel's stay cleared.
                 for (int k = 0; k < 8; ++k)
                 {
-                    if (! hasBit (activeMask, k))
+                    if (! hasBit (live[0], k) || ! hasBit (live[1], k))
                         continue;
                     for (int j = 0; j < 2; ++j)
                     {
