@@ -180,6 +180,28 @@ RVEQ_ALWAYS_INLINE void narrow (const double* in, float* out, int count, double 
     }
 }
 
+/** Left and right to mid and side, in place, in double: the plain code's operations. */
+RVEQ_ALWAYS_INLINE void encodeMidSide (double* first, double* second, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const auto left = first[i], right = second[i];
+        first[i] = (left + right) * 0.5;
+        second[i] = (left - right) * 0.5;
+    }
+}
+
+/** Mid and side back to left and right, in place. */
+RVEQ_ALWAYS_INLINE void decodeMidSide (double* first, double* second, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const auto mid = first[i], side = second[i];
+        first[i] = mid + side;
+        second[i] = mid - side;
+    }
+}
+
 template <int width>
 struct Vector;
 
@@ -211,8 +233,10 @@ RVEQ_ALWAYS_INLINE void unrolled (Function&& f) noexcept
     unrolledImpl<count> (f, std::make_index_sequence<count> {});
 }
 
-/** The chain for a given register width, channel count and number of sections per lane. */
-template <int width, int numChannels, int steps, bool glide, bool gainsMove>
+/** The chain for a given register width, channel count and number of sections per lane; with
+    midSide, two channels run as mid and side. The plain left and right chain has no trace of
+    mid and side: even an untaken branch to it cost the two-lane code a tenth of its speed. */
+template <int width, int numChannels, int steps, bool glide, bool gainsMove, bool midSide>
 struct Chain
 {
     using V = typename Vector<width>::type;
@@ -237,7 +261,7 @@ struct Chain
     // Per channel, lanes that pass x through: their group has run out of sections, or the
     // section is placed on the other channel only.
     M padding[chains][numSteps];
-    bool padded[chains][numSteps];
+    bool padded[numSteps]; // whether any channel's lane at this step passes through
     V z1[chains][numSteps], z2[chains][numSteps];
     V previous[chains] {}, beforePrevious[chains] {}; // what each lane made one and two steps ago
 
@@ -270,8 +294,7 @@ struct Chain
         {
             anyGliding[s] = false;
             guarded[s] = false;
-            for (std::size_t c = 0; c < chains; ++c)
-                padded[c][s] = false;
+            padded[s] = false;
 
             for (int lane = 0; lane < width; ++lane)
             {
@@ -304,7 +327,7 @@ struct Chain
                 {
                     const auto runs = real && (job.channelMask[c] >> k & 1u) != 0;
                     padding[c][s][lane] = runs ? 0 : -1;
-                    padded[c][s] = padded[c][s] || ! runs;
+                    padded[s] = padded[s] || ! runs;
                     z1[c][s][lane] = runs ? (*job.state)[c][k][0] : 0.0;
                     z2[c][s][lane] = runs ? (*job.state)[c][k][1] : 0.0;
                 }
@@ -505,7 +528,7 @@ struct Chain
                         state2[c][s] = nextZ2;
                     }
 
-                    if (padded[c][s])
+                    if (padded[s])
                         y = padding[c][s] ? x : y;
 
                     x = y;
@@ -583,44 +606,17 @@ struct Chain
             for (std::size_t c = 0; c < chains; ++c)
                 widen (job.input[c] + job.start + from, fresh[c], to - from, inputFactor, job.inputPeak);
         }
-
-        // Mid and side in double, after the input gain, as the plain code makes them.
-        if constexpr (chains == 2)
-        {
-            if (job.midSide)
-            {
-                for (std::size_t i = 0; i < (std::size_t) (to - from); ++i)
-                {
-                    const auto first = fresh[0][i], second = fresh[1][i];
-                    fresh[0][i] = (first + second) * 0.5;
-                    fresh[1][i] = (first - second) * 0.5;
-                }
-            }
-        }
     }
 
     /** The results of steps [from, to) that are finished samples, written out with the output gain. */
-    RVEQ_ALWAYS_INLINE void giveOutput (Job& job, int from, int to, int length, double (*made)[stretchSize]) noexcept
+    RVEQ_ALWAYS_INLINE void giveOutput (Job& job, int from, int to, int length,
+                                        const double (*made)[stretchSize]) noexcept
     {
         const auto first = std::max (from, lag);
         const auto last = std::min (to, length + lag);
 
         if (first >= last)
             return;
-
-        // Mid and side back to left and right, before the output gain.
-        if constexpr (chains == 2)
-        {
-            if (job.midSide)
-            {
-                for (auto i = (std::size_t) (first - from); i < (std::size_t) (last - from); ++i)
-                {
-                    const auto mid = made[0][i], side = made[1][i];
-                    made[0][i] = mid + side;
-                    made[1][i] = mid - side;
-                }
-            }
-        }
 
         for (std::size_t c = 0; c < chains; ++c)
         {
@@ -681,9 +677,16 @@ struct Chain
             const auto to = std::min (base + stretch, length + lag);
 
             if (base < length)
+            {
                 takeInput (job, base, std::min (to, length), fresh);
+                if constexpr (midSide)
+                    encodeMidSide (fresh[0], fresh[1], std::min (to, length) - base);
+            }
 
             runStretch (base, to, length, fresh, made);
+
+            if constexpr (midSide)
+                decodeMidSide (made[0], made[1], to - base);
 
             giveOutput (job, base, to, length, made);
         }
@@ -692,53 +695,55 @@ struct Chain
     }
 };
 
-template <int width, int numChannels, int steps, bool glide, bool gainsMove>
+template <int width, int numChannels, int steps, bool glide, bool gainsMove, bool midSide>
 RVEQ_ALWAYS_INLINE void runWith (Job& job) noexcept
 {
-    Chain<width, numChannels, steps, glide, gainsMove> chain;
+    Chain<width, numChannels, steps, glide, gainsMove, midSide> chain;
     chain.process (job);
 }
 
-template <int width, int numChannels, int steps>
+template <int width, int numChannels, int steps, bool midSide>
 RVEQ_ALWAYS_INLINE void runWithSteps (Job& job, bool glide, bool gainsMove) noexcept
 {
     if (glide)
     {
         if (gainsMove)
-            runWith<width, numChannels, steps, true, true> (job);
+            runWith<width, numChannels, steps, true, true, midSide> (job);
         else
-            runWith<width, numChannels, steps, true, false> (job);
+            runWith<width, numChannels, steps, true, false, midSide> (job);
     }
     else
     {
         if (gainsMove)
-            runWith<width, numChannels, steps, false, true> (job);
+            runWith<width, numChannels, steps, false, true, midSide> (job);
         else
-            runWith<width, numChannels, steps, false, false> (job);
+            runWith<width, numChannels, steps, false, false, midSide> (job);
     }
 }
 
-template <int width, int numChannels>
+template <int width, int numChannels, bool midSide>
 RVEQ_ALWAYS_INLINE void runWithChannels (Job& job, bool glide, bool gainsMove) noexcept
 {
     const auto steps = (job.numSections + width - 1) / width;
 
     if (steps <= 1)
-        runWithSteps<width, numChannels, 1> (job, glide, gainsMove);
+        runWithSteps<width, numChannels, 1, midSide> (job, glide, gainsMove);
     else if (steps == 2)
-        runWithSteps<width, numChannels, 2> (job, glide, gainsMove);
+        runWithSteps<width, numChannels, 2, midSide> (job, glide, gainsMove);
     else if constexpr (width == 2)
     {
         if (steps == 3)
-            runWithSteps<width, numChannels, 3> (job, glide, gainsMove);
+            runWithSteps<width, numChannels, 3, midSide> (job, glide, gainsMove);
         else
-            runWithSteps<width, numChannels, 4> (job, glide, gainsMove);
+            runWithSteps<width, numChannels, 4, midSide> (job, glide, gainsMove);
     }
 }
 
-/** Runs a job with registers of the given width. The instruction set of the
-    calling function decides the code. */
-template <int width>
+/** Runs a job with registers of the given width, with mid and side or without. The instruction
+    set of the calling function decides the code. Callers keep the two apart in functions of their
+    own: the compiler's register allocation works per function, and with the mid and side chains
+    in the same one the plain chains lost a sixth of their speed on AVX2. */
+template <int width, bool midSide>
 RVEQ_ALWAYS_INLINE void run (Job& job) noexcept
 {
     auto glide = false;
@@ -748,10 +753,12 @@ RVEQ_ALWAYS_INLINE void run (Job& job) noexcept
     const auto gainsMove = job.inputGain != job.inputGainTarget || job.outputGain != job.outputGainTarget
                            || job.polarity != job.polarityTarget || job.mix != job.mixTarget;
 
-    if (job.numChannels == 2)
-        runWithChannels<width, 2> (job, glide, gainsMove);
+    if constexpr (midSide)
+        runWithChannels<width, 2, true> (job, glide, gainsMove);
+    else if (job.numChannels == 1)
+        runWithChannels<width, 1, false> (job, glide, gainsMove);
     else
-        runWithChannels<width, 1> (job, glide, gainsMove);
+        runWithChannels<width, 2, false> (job, glide, gainsMove);
 }
 #endif
 } // namespace chain_kernel

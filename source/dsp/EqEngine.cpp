@@ -419,21 +419,37 @@ void EqEngine::changeModeOver() noexcept
 namespace
 {
 #if RVEQ_VECTOR_CHAIN
+// Each path's plain and mid/side chains in functions of their own (see chain_kernel::run).
 void runOnSse2 (chain_kernel::Job& job) noexcept
 {
-    chain_kernel::run<2> (job);
+    chain_kernel::run<2, false> (job);
+}
+
+void runMidSideOnSse2 (chain_kernel::Job& job) noexcept
+{
+    chain_kernel::run<2, true> (job);
 }
 
 __attribute__ ((target ("avx2"))) void runOnAvx2 (chain_kernel::Job& job) noexcept
 {
-    chain_kernel::run<4> (job);
+    chain_kernel::run<4, false> (job);
+}
+
+__attribute__ ((target ("avx2"))) void runMidSideOnAvx2 (chain_kernel::Job& job) noexcept
+{
+    chain_kernel::run<4, true> (job);
 }
 
 // The same four-lane code. A gliding chain keeps more values live than the 16 AVX2 registers hold,
 // and the spilled ones lengthen each glide step's dependency chain; with 32 none spills.
 __attribute__ ((target ("avx2,avx512f,avx512vl"))) void runOnAvx512 (chain_kernel::Job& job) noexcept
 {
-    chain_kernel::run<4> (job);
+    chain_kernel::run<4, false> (job);
+}
+
+__attribute__ ((target ("avx2,avx512f,avx512vl"))) void runMidSideOnAvx512 (chain_kernel::Job& job) noexcept
+{
+    chain_kernel::run<4, true> (job);
 }
 #endif
 
@@ -508,11 +524,11 @@ bool EqEngine::processOnVectors (const float* const* input, float* const* output
     job.channelOutputPeak[1] = channelOutputPeak[1];
 
     if (instructionSet == InstructionSet::avx512)
-        runOnAvx512 (job);
+        (job.midSide ? runMidSideOnAvx512 : runOnAvx512) (job);
     else if (instructionSet == InstructionSet::avx2)
-        runOnAvx2 (job);
+        (job.midSide ? runMidSideOnAvx2 : runOnAvx2) (job);
     else
-        runOnSse2 (job);
+        (job.midSide ? runMidSideOnSse2 : runOnSse2) (job);
 
     pathOfLastBlock = instructionSet;
 
