@@ -112,6 +112,24 @@ RVEQ_ALWAYS_INLINE float mixTowards (float mix, float target) noexcept
     return mix;
 }
 
+/** Left and right to mid and side, in place, in double. */
+RVEQ_ALWAYS_INLINE void encodeMidSide (double& first, double& second) noexcept
+{
+    const auto mid = (first + second) * 0.5;
+    const auto side = (first - second) * 0.5;
+    first = mid;
+    second = side;
+}
+
+/** Mid and side back to left and right, in place. */
+RVEQ_ALWAYS_INLINE void decodeMidSide (double& first, double& second) noexcept
+{
+    const auto left = first + second;
+    const auto right = first - second;
+    first = left;
+    second = right;
+}
+
 #if RVEQ_VECTOR_CHAIN
 typedef float Floats __attribute__ ((vector_size (16)));
 typedef std::int32_t FloatBits __attribute__ ((vector_size (16)));
@@ -180,26 +198,17 @@ RVEQ_ALWAYS_INLINE void narrow (const double* in, float* out, int count, double 
     }
 }
 
-/** Left and right to mid and side, in place, in double: the plain code's operations. */
+/** A stretch of left and right to mid and side, and back: the plain code's operations. */
 RVEQ_ALWAYS_INLINE void encodeMidSide (double* first, double* second, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
-    {
-        const auto left = first[i], right = second[i];
-        first[i] = (left + right) * 0.5;
-        second[i] = (left - right) * 0.5;
-    }
+        encodeMidSide (first[i], second[i]);
 }
 
-/** Mid and side back to left and right, in place. */
 RVEQ_ALWAYS_INLINE void decodeMidSide (double* first, double* second, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
-    {
-        const auto mid = first[i], side = second[i];
-        first[i] = mid + side;
-        second[i] = mid - side;
-    }
+        decodeMidSide (first[i], second[i]);
 }
 
 template <int width>

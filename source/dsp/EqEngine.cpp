@@ -21,25 +21,9 @@ using EngineConstants::sectionFadeStep;
 
 using chain_kernel::glideStep;
 using chain_kernel::glideTowards;
+using chain_kernel::decodeMidSide;
+using chain_kernel::encodeMidSide;
 using chain_kernel::mixTowards;
-
-/** Left and right to mid and side, in place, in double. */
-inline void encodeMidSide (double& first, double& second) noexcept
-{
-    const auto mid = (first + second) * 0.5;
-    const auto side = (first - second) * 0.5;
-    first = mid;
-    second = side;
-}
-
-/** Mid and side back to left and right, in place. */
-inline void decodeMidSide (double& first, double& second) noexcept
-{
-    const auto left = first + second;
-    const auto right = first - second;
-    first = left;
-    second = right;
-}
 
 /** Index of the lowest set bit of a non-zero mask. */
 inline int lowestBit (std::uint32_t mask) noexcept

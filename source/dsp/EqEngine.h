@@ -91,8 +91,8 @@ private:
         stereo mode changes over. */
     float mixTarget() const noexcept { return targets.bypass != 0 || modeChangePending ? 0.0f : 1.0f; }
 
-    /** Takes the mode the snapshot asks for once the chain is faded out, carrying every delay
-        value over into the other pair of signals. */
+    /** Takes the mode the snapshot asks for once the chain is faded out, carrying the delay values
+        of every section on both channels over into the other pair of signals. */
     void changeModeOver() noexcept;
 
     /** Whether both channels run the same sections on left and right, which the plain settled block needs. */
