@@ -1,5 +1,6 @@
 // The engine alone, on every instruction-set path, settled and with six sections' coefficients
-// moving at every block: plain C++ with no framework, so that every compiler that builds dsp/
+// moving at every block, left and right or as mid and side with the sections placed on mid, side
+// and both: plain C++ with no framework, so that every compiler that builds dsp/
 // builds it too, and their times can be set side by side. Run build/benchmarks/rveq_kernel_benchmarks.
 
 #include "dsp/EngineTestHelpers.h"
@@ -7,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -18,7 +20,7 @@ using Set = EqEngine::InstructionSet;
 
 constexpr int blockSize = 512;
 
-void kernel (benchmark::State& state, Set set, bool automated)
+void kernel (benchmark::State& state, Set set, bool automated, bool placed = false)
 {
     EqEngine engine;
     if (! engine.useInstructionSet (set))
@@ -28,7 +30,13 @@ void kernel (benchmark::State& state, Set set, bool automated)
     }
 
     std::mt19937 random (3);
-    const auto base = everySectionOn (random);
+    auto base = everySectionOn (random);
+    if (placed)
+    {
+        base.midSide = 1;
+        for (size_t k = 0; k < base.placement.size(); ++k)
+            base.placement[k] = (std::int32_t) (k % 3);
+    }
 
     // A cycle of snapshots; automated, the six bands' first coefficients move a little each block.
     std::vector<EqSnapshot> snapshots;
@@ -78,5 +86,11 @@ BENCHMARK_CAPTURE (kernel, automated_scalar, Set::scalar, true);
 BENCHMARK_CAPTURE (kernel, automated_sse2, Set::sse2, true);
 BENCHMARK_CAPTURE (kernel, automated_avx2, Set::avx2, true);
 BENCHMARK_CAPTURE (kernel, automated_avx512, Set::avx512, true);
+BENCHMARK_CAPTURE (kernel, placed_settled_sse2, Set::sse2, false, true);
+BENCHMARK_CAPTURE (kernel, placed_settled_avx2, Set::avx2, false, true);
+BENCHMARK_CAPTURE (kernel, placed_settled_avx512, Set::avx512, false, true);
+BENCHMARK_CAPTURE (kernel, placed_automated_sse2, Set::sse2, true, true);
+BENCHMARK_CAPTURE (kernel, placed_automated_avx2, Set::avx2, true, true);
+BENCHMARK_CAPTURE (kernel, placed_automated_avx512, Set::avx512, true, true);
 
 BENCHMARK_MAIN();

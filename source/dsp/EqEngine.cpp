@@ -6,10 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(_MSC_VER) && ! defined(__clang__)
-#include <intrin.h>
-#endif
-
 namespace
 {
 constexpr float minimumGain = 0.01f;
@@ -24,18 +20,7 @@ using chain_kernel::glideTowards;
 using chain_kernel::decodeMidSide;
 using chain_kernel::encodeMidSide;
 using chain_kernel::mixTowards;
-
-/** Index of the lowest set bit of a non-zero mask. */
-inline int lowestBit (std::uint32_t mask) noexcept
-{
-#if defined(_MSC_VER) && ! defined(__clang__)
-    unsigned long index = 0;
-    _BitScanForward (&index, mask);
-    return (int) index;
-#else
-    return __builtin_ctz (mask);
-#endif
-}
+using portability::lowestBit;
 } // namespace
 
 void EqEngine::reset() noexcept
@@ -402,49 +387,14 @@ void EqEngine::changeModeOver() noexcept
 
 namespace
 {
-#if RVEQ_VECTOR_CHAIN
-// Each path's plain and mid/side chains in functions of their own (see chain_kernel::run).
-void runOnSse2 (chain_kernel::Job& job) noexcept
-{
-    chain_kernel::run<2, false> (job);
-}
-
-void runMidSideOnSse2 (chain_kernel::Job& job) noexcept
-{
-    chain_kernel::run<2, true> (job);
-}
-
-__attribute__ ((target ("avx2"))) void runOnAvx2 (chain_kernel::Job& job) noexcept
-{
-    chain_kernel::run<4, false> (job);
-}
-
-__attribute__ ((target ("avx2"))) void runMidSideOnAvx2 (chain_kernel::Job& job) noexcept
-{
-    chain_kernel::run<4, true> (job);
-}
-
-// The same four-lane code. A gliding chain keeps more values live than the 16 AVX2 registers hold,
-// and the spilled ones lengthen each glide step's dependency chain; with 32 none spills.
-__attribute__ ((target ("avx2,avx512f,avx512vl"))) void runOnAvx512 (chain_kernel::Job& job) noexcept
-{
-    chain_kernel::run<4, false> (job);
-}
-
-__attribute__ ((target ("avx2,avx512f,avx512vl"))) void runMidSideOnAvx512 (chain_kernel::Job& job) noexcept
-{
-    chain_kernel::run<4, true> (job);
-}
-#endif
-
 EqEngine::InstructionSet detectInstructionSet() noexcept
 {
 #if RVEQ_VECTOR_CHAIN
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512f"))
+    const auto features = portability::processorFeatures();
+    if (features.avx512)
         return EqEngine::InstructionSet::avx512;
 
-    return __builtin_cpu_supports ("avx2") ? EqEngine::InstructionSet::avx2 : EqEngine::InstructionSet::sse2;
+    return features.avx2 ? EqEngine::InstructionSet::avx2 : EqEngine::InstructionSet::sse2;
 #else
     return EqEngine::InstructionSet::scalar;
 #endif
@@ -507,6 +457,7 @@ bool EqEngine::processOnVectors (const float* const* input, float* const* output
     job.channelOutputPeak[0] = channelOutputPeak[0];
     job.channelOutputPeak[1] = channelOutputPeak[1];
 
+    using namespace chain_kernel;
     if (instructionSet == InstructionSet::avx512)
         (job.midSide ? runMidSideOnAvx512 : runOnAvx512) (job);
     else if (instructionSet == InstructionSet::avx2)

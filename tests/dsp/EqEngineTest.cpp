@@ -80,15 +80,15 @@ std::string cpuFlags()
     return flags.find (std::string (" ") + flag + " ") != std::string::npos;
 }
 
-/** Why a path cannot run here, or nothing when it must. The vector paths are built by GCC and
-    clang for x86-64. */
+/** Why a path cannot run here, or nothing when it must. Every compiler builds the vector paths
+    for x86-64. */
 std::string whyNotRunHere (EqEngine::InstructionSet set)
 {
     if (set == EqEngine::InstructionSet::scalar)
         return {};
 
-#if ! (defined(__x86_64__) && defined(__GNUC__))
-    return "this compiler builds no vector path";
+#if ! (defined(__x86_64__) || defined(_M_X64))
+    return "no vector path off x86-64";
 #else
     if (set == EqEngine::InstructionSet::avx2 && ! machineHasFlag ("avx2"))
         return "this machine has no avx2";
@@ -826,7 +826,11 @@ TEST_P (EqEnginePath, RunsWhereverTheMachineHasIt)
 {
     const auto set = GetParam();
     if (const auto why = whyNotRunHere (set); ! why.empty())
+    {
+        // A path the processor lacks must be refused, not run into an illegal instruction.
+        EXPECT_FALSE (EqEngine().useInstructionSet (set)) << "the engine offers " << nameOf (set) << ", which " << why;
         GTEST_SKIP() << nameOf (set) << " not run: " << why;
+    }
 
     // Plain left and right, and mid and side with the sections spread over mid, side and both.
     for (const auto placed : { false, true })
