@@ -8,8 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 

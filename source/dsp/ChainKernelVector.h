@@ -324,11 +324,16 @@ struct Chain
     static RVEQ_ALWAYS_INLINE V arrange (double fresh, V earlier) noexcept { return V::shiftIn (fresh, earlier); }
 
     /** Steps [from, to) of the stretch that starts at base: each glides the
-        coefficients one step, then runs every section of every channel. */
+        coefficients one step, then runs every section of every channel.
+
+        Out of line, so that each loop has the registers to itself: inlined into the whole run,
+        the compilers' choices of what to spill moved with unrelated code (GCC's settled AVX2
+        chain lost a tenth of its speed), and the files took twice as long to compile. A call
+        per stretch of 64 samples costs nothing measurable. */
     template <bool edge, bool testSnaps>
     RVEQ_NEVER_INLINE void runSteps (int from, int to, int base, int length, const double (*fresh)[stretchSize],
-                                      double (*made)[stretchSize],
-                                      const bool (&mayArrive)[numSteps][numCoefficients]) noexcept
+                                     double (*made)[stretchSize],
+                                     const bool (&mayArrive)[numSteps][numCoefficients]) noexcept
     {
         V state1[chains][numSteps], state2[chains][numSteps], last[chains], beforeLast[chains];
         // Gliding coefficients live in registers. Settled four-lane ones are read where they are

@@ -15,10 +15,10 @@ using EngineConstants::coefficientTolerance;
 using EngineConstants::passThrough;
 using EngineConstants::sectionFadeStep;
 
-using chain_kernel::glideStep;
-using chain_kernel::glideTowards;
 using chain_kernel::decodeMidSide;
 using chain_kernel::encodeMidSide;
+using chain_kernel::glideStep;
+using chain_kernel::glideTowards;
 using chain_kernel::mixTowards;
 using portability::lowestBit;
 } // namespace

@@ -11,7 +11,7 @@
 #include <intrin.h>
 #define RVEQ_ALWAYS_INLINE __forceinline
 #define RVEQ_LAMBDA_INLINE
-#define RVEQ_NEVER_INLINE __declspec (noinline)
+#define RVEQ_NEVER_INLINE __declspec(noinline)
 #else
 #define RVEQ_ALWAYS_INLINE inline __attribute__ ((always_inline))
 #define RVEQ_LAMBDA_INLINE __attribute__ ((always_inline))
@@ -78,7 +78,7 @@ inline std::uint64_t savedStates() noexcept
     return _xgetbv (0);
 #else
     std::uint32_t low = 0, high = 0;
-    __asm__ volatile ("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
     return ((std::uint64_t) high << 32) | low;
 #endif
 }
@@ -99,11 +99,11 @@ inline ProcessorFeatures processorFeatures() noexcept
 
     const auto states = detail::savedStates();
     const auto extended = detail::cpuid (7, 0);
-    const auto ymm = (states & 0x6u) == 0x6u;      // SSE and AVX state
-    const auto zmm = (states & 0xe6u) == 0xe6u;    // and the opmask and upper ZMM states
+    const auto ymm = (states & 0x6u) == 0x6u;   // SSE and AVX state
+    const auto zmm = (states & 0xe6u) == 0xe6u; // and the opmask and upper ZMM states
     features.avx2 = ymm && (extended.ebx >> 5 & 1u) != 0;
     features.avx512 = features.avx2 && zmm && (extended.ebx >> 16 & 1u) != 0 // F
-                      && (extended.ebx >> 31 & 1u) != 0;                      // VL
+                      && (extended.ebx >> 31 & 1u) != 0;                     // VL
     return features;
 }
 #endif
@@ -132,7 +132,10 @@ struct Mask<2>
     __m128d v;
 
     Mask() noexcept = default; // uninitialised, as a register is; `Mask {}` is all clear
-    RVEQ_ALWAYS_INLINE explicit Mask (__m128d bits) noexcept : v (bits) {}
+    RVEQ_ALWAYS_INLINE explicit Mask (__m128d bits) noexcept
+        : v (bits)
+    {
+    }
 
     static RVEQ_ALWAYS_INLINE Mask fromLanes (const bool (&lanes)[2]) noexcept
     {
@@ -154,8 +157,14 @@ struct Doubles<2>
     __m128d v;
 
     Doubles() noexcept = default; // uninitialised; `Doubles {}` is all zero
-    RVEQ_ALWAYS_INLINE Doubles (double value) noexcept : v (_mm_set1_pd (value)) {} // every lane
-    RVEQ_ALWAYS_INLINE explicit Doubles (__m128d lanes) noexcept : v (lanes) {}
+    RVEQ_ALWAYS_INLINE Doubles (double value) noexcept
+        : v (_mm_set1_pd (value))
+    {
+    } // every lane
+    RVEQ_ALWAYS_INLINE explicit Doubles (__m128d lanes) noexcept
+        : v (lanes)
+    {
+    }
 
     static RVEQ_ALWAYS_INLINE Doubles load (const double* lanes) noexcept { return Doubles (_mm_loadu_pd (lanes)); }
     RVEQ_ALWAYS_INLINE void store (double* lanes) const noexcept { _mm_storeu_pd (lanes, v); }
@@ -167,14 +176,35 @@ struct Doubles<2>
         return Doubles (_mm_unpacklo_pd (_mm_set_sd (fresh), earlier.v));
     }
 
-    friend RVEQ_ALWAYS_INLINE Doubles operator+ (Doubles a, Doubles b) noexcept { return Doubles (_mm_add_pd (a.v, b.v)); }
-    friend RVEQ_ALWAYS_INLINE Doubles operator- (Doubles a, Doubles b) noexcept { return Doubles (_mm_sub_pd (a.v, b.v)); }
-    friend RVEQ_ALWAYS_INLINE Doubles operator* (Doubles a, Doubles b) noexcept { return Doubles (_mm_mul_pd (a.v, b.v)); }
+    friend RVEQ_ALWAYS_INLINE Doubles operator+ (Doubles a, Doubles b) noexcept
+    {
+        return Doubles (_mm_add_pd (a.v, b.v));
+    }
+    friend RVEQ_ALWAYS_INLINE Doubles operator- (Doubles a, Doubles b) noexcept
+    {
+        return Doubles (_mm_sub_pd (a.v, b.v));
+    }
+    friend RVEQ_ALWAYS_INLINE Doubles operator* (Doubles a, Doubles b) noexcept
+    {
+        return Doubles (_mm_mul_pd (a.v, b.v));
+    }
 
-    friend RVEQ_ALWAYS_INLINE Mask<2> operator< (Doubles a, Doubles b) noexcept { return Mask<2> (_mm_cmplt_pd (a.v, b.v)); }
-    friend RVEQ_ALWAYS_INLINE Mask<2> operator> (Doubles a, Doubles b) noexcept { return Mask<2> (_mm_cmpgt_pd (a.v, b.v)); }
-    friend RVEQ_ALWAYS_INLINE Mask<2> operator>= (Doubles a, Doubles b) noexcept { return Mask<2> (_mm_cmpge_pd (a.v, b.v)); }
-    friend RVEQ_ALWAYS_INLINE Mask<2> operator== (Doubles a, Doubles b) noexcept { return Mask<2> (_mm_cmpeq_pd (a.v, b.v)); }
+    friend RVEQ_ALWAYS_INLINE Mask<2> operator<(Doubles a, Doubles b) noexcept
+    {
+        return Mask<2> (_mm_cmplt_pd (a.v, b.v));
+    }
+    friend RVEQ_ALWAYS_INLINE Mask<2> operator> (Doubles a, Doubles b) noexcept
+    {
+        return Mask<2> (_mm_cmpgt_pd (a.v, b.v));
+    }
+    friend RVEQ_ALWAYS_INLINE Mask<2> operator>= (Doubles a, Doubles b) noexcept
+    {
+        return Mask<2> (_mm_cmpge_pd (a.v, b.v));
+    }
+    friend RVEQ_ALWAYS_INLINE Mask<2> operator== (Doubles a, Doubles b) noexcept
+    {
+        return Mask<2> (_mm_cmpeq_pd (a.v, b.v));
+    }
 
     /** |a|: the sign bit cleared. */
     friend RVEQ_ALWAYS_INLINE Doubles magnitude (Doubles a) noexcept
@@ -196,12 +226,15 @@ struct Mask<4>
     __m256d v;
 
     Mask() noexcept = default;
-    RVEQ_ALWAYS_INLINE explicit Mask (__m256d bits) noexcept : v (bits) {}
+    RVEQ_ALWAYS_INLINE explicit Mask (__m256d bits) noexcept
+        : v (bits)
+    {
+    }
 
     static RVEQ_ALWAYS_INLINE Mask fromLanes (const bool (&lanes)[4]) noexcept
     {
-        return Mask (_mm256_castsi256_pd (_mm256_set_epi64x (lanes[3] ? -1 : 0, lanes[2] ? -1 : 0,
-                                                             lanes[1] ? -1 : 0, lanes[0] ? -1 : 0)));
+        return Mask (_mm256_castsi256_pd (
+            _mm256_set_epi64x (lanes[3] ? -1 : 0, lanes[2] ? -1 : 0, lanes[1] ? -1 : 0, lanes[0] ? -1 : 0)));
     }
 
     RVEQ_ALWAYS_INLINE bool any() const noexcept { return _mm256_movemask_pd (v) != 0; }
@@ -218,8 +251,14 @@ struct Doubles<4>
     __m256d v;
 
     Doubles() noexcept = default;
-    RVEQ_ALWAYS_INLINE Doubles (double value) noexcept : v (_mm256_set1_pd (value)) {}
-    RVEQ_ALWAYS_INLINE explicit Doubles (__m256d lanes) noexcept : v (lanes) {}
+    RVEQ_ALWAYS_INLINE Doubles (double value) noexcept
+        : v (_mm256_set1_pd (value))
+    {
+    }
+    RVEQ_ALWAYS_INLINE explicit Doubles (__m256d lanes) noexcept
+        : v (lanes)
+    {
+    }
 
     static RVEQ_ALWAYS_INLINE Doubles load (const double* lanes) noexcept { return Doubles (_mm256_loadu_pd (lanes)); }
     RVEQ_ALWAYS_INLINE void store (double* lanes) const noexcept { _mm256_storeu_pd (lanes, v); }
@@ -237,14 +276,35 @@ struct Doubles<4>
         return Doubles (_mm256_blend_pd (moved, _mm256_set1_pd (fresh), 0x1));
     }
 
-    friend RVEQ_ALWAYS_INLINE Doubles operator+ (Doubles a, Doubles b) noexcept { return Doubles (_mm256_add_pd (a.v, b.v)); }
-    friend RVEQ_ALWAYS_INLINE Doubles operator- (Doubles a, Doubles b) noexcept { return Doubles (_mm256_sub_pd (a.v, b.v)); }
-    friend RVEQ_ALWAYS_INLINE Doubles operator* (Doubles a, Doubles b) noexcept { return Doubles (_mm256_mul_pd (a.v, b.v)); }
+    friend RVEQ_ALWAYS_INLINE Doubles operator+ (Doubles a, Doubles b) noexcept
+    {
+        return Doubles (_mm256_add_pd (a.v, b.v));
+    }
+    friend RVEQ_ALWAYS_INLINE Doubles operator- (Doubles a, Doubles b) noexcept
+    {
+        return Doubles (_mm256_sub_pd (a.v, b.v));
+    }
+    friend RVEQ_ALWAYS_INLINE Doubles operator* (Doubles a, Doubles b) noexcept
+    {
+        return Doubles (_mm256_mul_pd (a.v, b.v));
+    }
 
-    friend RVEQ_ALWAYS_INLINE Mask<4> operator< (Doubles a, Doubles b) noexcept { return Mask<4> (_mm256_cmp_pd (a.v, b.v, _CMP_LT_OS)); }
-    friend RVEQ_ALWAYS_INLINE Mask<4> operator> (Doubles a, Doubles b) noexcept { return Mask<4> (_mm256_cmp_pd (a.v, b.v, _CMP_GT_OS)); }
-    friend RVEQ_ALWAYS_INLINE Mask<4> operator>= (Doubles a, Doubles b) noexcept { return Mask<4> (_mm256_cmp_pd (a.v, b.v, _CMP_GE_OS)); }
-    friend RVEQ_ALWAYS_INLINE Mask<4> operator== (Doubles a, Doubles b) noexcept { return Mask<4> (_mm256_cmp_pd (a.v, b.v, _CMP_EQ_OQ)); }
+    friend RVEQ_ALWAYS_INLINE Mask<4> operator<(Doubles a, Doubles b) noexcept
+    {
+        return Mask<4> (_mm256_cmp_pd (a.v, b.v, _CMP_LT_OS));
+    }
+    friend RVEQ_ALWAYS_INLINE Mask<4> operator> (Doubles a, Doubles b) noexcept
+    {
+        return Mask<4> (_mm256_cmp_pd (a.v, b.v, _CMP_GT_OS));
+    }
+    friend RVEQ_ALWAYS_INLINE Mask<4> operator>= (Doubles a, Doubles b) noexcept
+    {
+        return Mask<4> (_mm256_cmp_pd (a.v, b.v, _CMP_GE_OS));
+    }
+    friend RVEQ_ALWAYS_INLINE Mask<4> operator== (Doubles a, Doubles b) noexcept
+    {
+        return Mask<4> (_mm256_cmp_pd (a.v, b.v, _CMP_EQ_OQ));
+    }
 
     friend RVEQ_ALWAYS_INLINE Doubles magnitude (Doubles a) noexcept
     {

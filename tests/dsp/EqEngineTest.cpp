@@ -43,9 +43,9 @@ EqEngine startedEngine()
 }
 
 const std::array<EqEngine::InstructionSet, 4> everyInstructionSet { EqEngine::InstructionSet::scalar,
-                                                                     EqEngine::InstructionSet::sse2,
-                                                                     EqEngine::InstructionSet::avx2,
-                                                                     EqEngine::InstructionSet::avx512 };
+                                                                    EqEngine::InstructionSet::sse2,
+                                                                    EqEngine::InstructionSet::avx2,
+                                                                    EqEngine::InstructionSet::avx512 };
 
 const char* nameOf (EqEngine::InstructionSet set)
 {
@@ -480,7 +480,8 @@ void compareWithTheReference (std::uint32_t seed, bool stereo)
                 {
                     case 9:
                     case 10:
-                        snapshot.placement[(size_t) (random() % 8)] = (std::int32_t) (random() % 4) - (round % 97 == 5 ? 1 : 0);
+                        snapshot.placement[(size_t) (random() % 8)] =
+                            (std::int32_t) (random() % 4) - (round % 97 == 5 ? 1 : 0);
                         break;
                     case 11:
                         snapshot.midSide = coin (random) * (round % 3 == 0 ? 5 : 1);
@@ -845,7 +846,8 @@ TEST_P (EqEnginePath, RunsWhereverTheMachineHasIt)
         }
 
         EqEngine engine;
-        ASSERT_TRUE (engine.useInstructionSet (set)) << "the machine has " << nameOf (set) << " but the engine refuses it";
+        ASSERT_TRUE (engine.useInstructionSet (set))
+            << "the machine has " << nameOf (set) << " but the engine refuses it";
         engine.applySnapshot (sealed (snapshot));
 
         std::vector<float> left (256, 0.25f), right (256, -0.25f);
