@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -32,11 +31,7 @@ void kernel (benchmark::State& state, Set set, bool automated, bool placed = fal
     std::mt19937 random (3);
     auto base = everySectionOn (random);
     if (placed)
-    {
-        base.midSide = 1;
-        for (size_t k = 0; k < base.placement.size(); ++k)
-            base.placement[k] = (std::int32_t) (k % 3);
-    }
+        base = placedOnMidSideAndBoth (base);
 
     // A cycle of snapshots; automated, the six bands' first coefficients move a little each block.
     std::vector<EqSnapshot> snapshots;

@@ -3,6 +3,7 @@
 #include "dsp/EqSnapshot.h"
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <vector>
@@ -72,6 +73,15 @@ inline EqSnapshot everySectionOn (std::mt19937& random)
         setSection (snapshot, section, true);
     }
 
+    return snapshot;
+}
+
+/** Mid and side, with the sections spread over mid, side and both in turn. */
+inline EqSnapshot placedOnMidSideAndBoth (EqSnapshot snapshot)
+{
+    snapshot.midSide = 1;
+    for (size_t k = 0; k < snapshot.placement.size(); ++k)
+        snapshot.placement[k] = (std::int32_t) (k % 3);
     return snapshot;
 }
 

@@ -839,11 +839,7 @@ TEST_P (EqEnginePath, RunsWhereverTheMachineHasIt)
         std::mt19937 random (3);
         auto snapshot = everySectionOn (random);
         if (placed)
-        {
-            snapshot.midSide = 1;
-            for (size_t k = 0; k < snapshot.placement.size(); ++k)
-                snapshot.placement[k] = (std::int32_t) (k % 3);
-        }
+            snapshot = placedOnMidSideAndBoth (snapshot);
 
         EqEngine engine;
         ASSERT_TRUE (engine.useInstructionSet (set))
