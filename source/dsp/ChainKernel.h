@@ -113,6 +113,26 @@ RVEQ_ALWAYS_INLINE float mixTowards (float mix, float target) noexcept
     return mix;
 }
 
+/** What one section makes of one sample, and its delay values after it. */
+template <typename Value>
+struct SectionStep
+{
+    Value y, z1, z2;
+};
+
+/** One section of the chain on one sample, in transposed direct form II. The per-sample code
+    runs it on doubles and the vector chain on registers of them, so every path performs the
+    same operations in the same order. The coefficients come one by one: callers keep them in
+    whatever layout lets their compiler hold them best. */
+template <typename Value, typename Coefficient>
+RVEQ_ALWAYS_INLINE SectionStep<Value> stepSection (Value x, const Coefficient& b0, const Coefficient& b1,
+                                                   const Coefficient& b2, const Coefficient& a1, const Coefficient& a2,
+                                                   Value z1, Value z2) noexcept
+{
+    const Value y = b0 * x + z1;
+    return { y, b1 * x - a1 * y + z2, b2 * x - a2 * y };
+}
+
 /** Left and right to mid and side, in place, in double. */
 RVEQ_ALWAYS_INLINE void encodeMidSide (double& first, double& second) noexcept
 {

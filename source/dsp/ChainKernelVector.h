@@ -397,19 +397,18 @@ struct Chain
 
                 unrolled<numSteps> ([&] (auto s) RVEQ_LAMBDA_INLINE {
                     const auto* co = copied ? now[copied ? s : 0] : b[s];
-                    auto y = co[0] * x + state1[c][s];
-                    const auto nextZ1 = co[1] * x - co[3] * y + state2[c][s];
-                    const auto nextZ2 = co[2] * x - co[4] * y;
+                    const auto next = stepSection (x, co[0], co[1], co[2], co[3], co[4], state1[c][s], state2[c][s]);
+                    auto y = next.y;
 
                     if constexpr (edge)
                     {
-                        state1[c][s] = select (inUse, nextZ1, state1[c][s]);
-                        state2[c][s] = select (inUse, nextZ2, state2[c][s]);
+                        state1[c][s] = select (inUse, next.z1, state1[c][s]);
+                        state2[c][s] = select (inUse, next.z2, state2[c][s]);
                     }
                     else
                     {
-                        state1[c][s] = nextZ1;
-                        state2[c][s] = nextZ2;
+                        state1[c][s] = next.z1;
+                        state2[c][s] = next.z2;
                     }
 
                     if constexpr (padded)

@@ -20,6 +20,7 @@ using chain_kernel::encodeMidSide;
 using chain_kernel::glideStep;
 using chain_kernel::glideTowards;
 using chain_kernel::mixTowards;
+using chain_kernel::stepSection;
 using portability::lowestBit;
 } // namespace
 
@@ -347,10 +348,9 @@ void EqEngine::runSectionPass (double* values, int numChannels) noexcept
             const auto k = (size_t) lowestBit (mask);
             const auto& co = current[k];
             auto& z = state[(size_t) c][k];
-
-            const auto y = co[0] * x + z[0];
-            z[0] = co[1] * x - co[3] * y + z[1];
-            z[1] = co[2] * x - co[4] * y;
+            const auto next = stepSection (x, co[0], co[1], co[2], co[3], co[4], z[0], z[1]);
+            const auto y = next.y;
+            z = { next.z1, next.z2 };
 
             if (fadeMask != 0)
                 x = positions[k] >= 1.0f ? y : x + (y - x) * (double) positions[k];
@@ -585,10 +585,10 @@ void EqEngine::processSettledBlock (const float* const* input, float* const* out
         {
             for (std::size_t c = 0; c < numChannels; ++c)
             {
-                const auto y = b0[s] * x[c] + z1[c][s];
-                z1[c][s] = b1[s] * x[c] - a1[s] * y + z2[c][s];
-                z2[c][s] = b2[s] * x[c] - a2[s] * y;
-                x[c] = y;
+                const auto next = stepSection (x[c], b0[s], b1[s], b2[s], a1[s], a2[s], z1[c][s], z2[c][s]);
+                x[c] = next.y;
+                z1[c][s] = next.z1;
+                z2[c][s] = next.z2;
             }
         }
 
@@ -672,10 +672,11 @@ void EqEngine::processSettledPlaced (const float* const* input, float* const* ou
         {
             for (int s = 0; s < counts[c]; ++s)
             {
-                const auto y = b0[c][s] * x[c] + z1[c][s];
-                z1[c][s] = b1[c][s] * x[c] - a1[c][s] * y + z2[c][s];
-                z2[c][s] = b2[c][s] * x[c] - a2[c][s] * y;
-                x[c] = y;
+                const auto next =
+                    stepSection (x[c], b0[c][s], b1[c][s], b2[c][s], a1[c][s], a2[c][s], z1[c][s], z2[c][s]);
+                x[c] = next.y;
+                z1[c][s] = next.z1;
+                z2[c][s] = next.z2;
             }
         }
 
