@@ -335,11 +335,17 @@ struct Chain
                                      double (*made)[stretchSize],
                                      const bool (&mayArrive)[numSteps][numCoefficients]) noexcept
     {
-        V state1[chains][numSteps], state2[chains][numSteps], last[chains], beforeLast[chains];
-        // Gliding coefficients live in registers. Settled four-lane ones are read where they are
-        // used, as memory operands: held in registers too, they crowd the delay values out of
-        // AVX2's sixteen, and clang then spills those, which lengthens every step. For two lanes
-        // the local copies are faster under both compilers.
+        // Gliding coefficients live in registers, and the delay values stay in the chain's own
+        // arrays: both do not fit the sixteen registers of SSE2 and AVX2, and left to choose,
+        // clang kept some of each and moved the rest to and fro at every branch of the glide,
+        // a third slower than GCC, which makes this choice by itself.
+        // Settled, the delay values live in registers. Four-lane coefficients are then read
+        // where they are used, as memory operands: held in registers too, they crowd the delay
+        // values out of AVX2's sixteen, and clang then spills those, which lengthens every step.
+        // For two lanes the local copies are faster under both compilers.
+        V localState1[chains][numSteps], localState2[chains][numSteps], last[chains], beforeLast[chains];
+        auto& state1 = glide ? z1 : localState1;
+        auto& state2 = glide ? z2 : localState2;
         constexpr auto copied = glide || width == 2;
         V now[copied ? numSteps : 1][numCoefficients];
 
@@ -410,6 +416,9 @@ struct Chain
                         state1[c][s] = next.z1;
                         state2[c][s] = next.z2;
                     }
+
+                    portability::computeHere (state1[c][s]);
+                    portability::computeHere (state2[c][s]);
 
                     if constexpr (padded)
                         if (paddedStep[s])

@@ -1,9 +1,10 @@
 #pragma once
 
 // Everything in dsp/ that compilers spell differently: forced inlining, the lowest set bit, the
-// processor's features, and the vector registers the filter chain runs on. The rest of dsp/ is
-// standard C++. GCC and clang build every line here; the MSVC branches follow Microsoft's
-// documented intrinsics and are checked on Linux only as far as the code goes.
+// processor's features, the vector registers the filter chain runs on, and where clang must
+// compute what it would otherwise reorder into spills. The rest of dsp/ is standard C++. GCC
+// and clang build every line here; the MSVC branches follow Microsoft's documented intrinsics
+// and are checked on Linux only as far as the code goes.
 
 #include <cstdint>
 
@@ -317,6 +318,21 @@ struct Doubles<4>
     }
 };
 #endif
+
+/** Has `value` worked out where this call stands, not later. The chain's delay values are
+    needed only at the next sample, so clang moves their last subtraction and addition there
+    and carries the three terms across the loop instead of the one result: with AVX2's sixteen
+    registers those spill, and mid/side chains ran a fifth slower than GCC's build. GCC and
+    MSVC leave the arithmetic where it is written. The empty statement emits nothing. */
+template <int width>
+RVEQ_ALWAYS_INLINE void computeHere (Doubles<width>& value) noexcept
+{
+#if defined(__clang__)
+    __asm__("" : "+v"(value.v));
+#else
+    (void) value;
+#endif
+}
 
 /** Four running peaks of |sample|, for the samples entering and leaving the chain. */
 struct Peaks
