@@ -335,17 +335,18 @@ struct Chain
                                      double (*made)[stretchSize],
                                      const bool (&mayArrive)[numSteps][numCoefficients]) noexcept
     {
-        // Gliding coefficients live in registers, and the delay values stay in the chain's own
-        // arrays: both do not fit the sixteen registers of SSE2 and AVX2, and left to choose,
-        // clang kept some of each and moved the rest to and fro at every branch of the glide,
-        // a third slower than GCC, which makes this choice by itself.
+        // Gliding coefficients live in registers. With sixteen of them, the delay values then
+        // stay in the chain's own arrays: both do not fit, and left to choose, clang kept some of
+        // each and moved the rest to and fro at every branch of the glide, a third slower than
+        // GCC, which makes this choice by itself. AVX-512's 32 hold both.
         // Settled, the delay values live in registers. Four-lane coefficients are then read
         // where they are used, as memory operands: held in registers too, they crowd the delay
         // values out of AVX2's sixteen, and clang then spills those, which lengthens every step.
         // For two lanes the local copies are faster under both compilers.
+        constexpr auto statesInMemory = glide && portability::vectorRegisters < 32;
         V localState1[chains][numSteps], localState2[chains][numSteps], last[chains], beforeLast[chains];
-        auto& state1 = glide ? z1 : localState1;
-        auto& state2 = glide ? z2 : localState2;
+        auto& state1 = statesInMemory ? z1 : localState1;
+        auto& state2 = statesInMemory ? z2 : localState2;
         constexpr auto copied = glide || width == 2;
         V now[copied ? numSteps : 1][numCoefficients];
 

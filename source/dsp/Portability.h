@@ -118,6 +118,14 @@ namespace portability
 // path in another file.
 namespace
 {
+/** The vector registers the including file may use: AVX-512 has 32, SSE2 and AVX2 have 16. */
+inline constexpr int vectorRegisters =
+#if defined(__AVX512F__)
+    32;
+#else
+    16;
+#endif
+
 /** Whole-lane masks as comparisons make them: every bit of a lane set, or none. */
 template <int width>
 struct Mask;
