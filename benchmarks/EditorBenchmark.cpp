@@ -117,13 +117,14 @@ void editorOwnLayers (benchmark::State& state)
 
 /** One tick of the window's two timers, as the message loop runs them, and the paint of what
     they marked, as a host window's software peer paints it (into an ARGB image, as the
-    framework's X11 windows do): idle (range 0: no audio, everything settled), pink noise (1)
-    or steady tones (2: 240 Hz left, 720 Hz right, as JACK's test client plays them) through the
-    processor before every tick. Reports the pixels painted per tick. */
+    framework's X11 windows do): idle (range 0: no audio, everything settled), pink noise (1),
+    steady tones (2: 240 Hz left, 720 Hz right, as JACK's test client plays them) or silence (3:
+    a host playing nothing, idle to the eye) through the processor before every tick. Reports
+    the pixels painted per tick. */
 void editorTick (benchmark::State& state)
 {
     const auto signal = state.range (0);
-    const auto busy = signal != 0;
+    const auto busy = signal != 0; // audio runs
     RunningEditor running (1600, 760);
     RepaintRecorder recorder (*running.editor);
     juce::Image image (juce::Image::ARGB, 1600, 760, true, juce::SoftwareImageType());
@@ -139,6 +140,13 @@ void editorTick (benchmark::State& state)
         {
             for (int i = 0; i < blockSize; ++i)
             {
+                if (signal == 3)
+                {
+                    buffer.setSample (0, i, 0.0f);
+                    buffer.setSample (1, i, 0.0f);
+                    continue;
+                }
+
                 if (signal == 2)
                 {
                     phase += juce::MathConstants<double>::twoPi * 240.0 / sampleRate;
@@ -197,10 +205,11 @@ void editorTick (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    state.counters["pixels painted per tick"] = pixels / (double) std::max<benchmark::IterationCount> (state.iterations(), 1);
+    state.counters["pixels painted per tick"] =
+        pixels / (double) std::max<benchmark::IterationCount> (state.iterations(), 1);
 }
 
-BENCHMARK (editorTick)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (editorTick)->Arg (0)->Arg (1)->Arg (2)->Arg (3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (editorOwnLayers)->Args ({ 1600, 760 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (editorPaint)
     ->Args ({ 1600, 760 })

@@ -5,6 +5,10 @@
 #
 #   benchmarks/host-cpu.sh [SECONDS] [RV-EQ's LV2 folder] [another build's LV2 folder]
 #
+# ROUNDS=N in the environment measures everything N times, the plug-ins taking turns, and ends
+# with the least figure of each: a figure here is inflated by whatever else the machine does,
+# never lowered by it.
+#
 # Needs Debian's jalv, jackd2 (jack_simple_client plays the tone), xvfb and bc; the other equalisers come from x42-plugins and
 # lsp-plugins-lv2 and are left out when missing. Prints "% of one core" per plug-in and state.
 # This is a measurement, not a test: run it by hand on a quiet machine, and compare only
@@ -13,6 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${1:-15}"
+rounds="${ROUNDS:-1}"
 bundles="${2:-build/source/RVEQ_artefacts/Release/LV2}"
 before="${3:-}" # another build's LV2 folder, measured in the same run as "rveq-before"
 work=$(mktemp -d)
@@ -68,22 +73,42 @@ measure()
     start=$(cpuTicks "$pid")
     sleep "$seconds"
     end=$(cpuTicks "$pid")
-    printf '%-34s %-5s %5.1f %% of one core\n' "$name" "$state" "$(echo "($end - $start) * 100 / $hz / $seconds" | bc -l)"
+    local percent
+    percent=$(echo "($end - $start) * 100 / $hz / $seconds" | bc -l)
+    printf '%-34s %-5s %5.1f %% of one core\n' "$name" "$state" "$percent"
+
+    local key="$name $state"
+    if [ -z "${least[$key]:-}" ] || [ "$(echo "$percent < ${least[$key]}" | bc -l)" = 1 ]; then
+        least[$key]=$percent
+    fi
+    [[ " ${order[*]} " == *" $name/$state "* ]] || order+=("$name/$state")
 
     [ "$state" = busy ] && kill "$tone" 2>/dev/null
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
 }
 
-for state in idle busy; do
-    measure rveq "https://brimvane.com/plugins/rv-eq" "$state"
-    if [ -n "$before" ]; then
-        LV2_PATH="$(realpath "$before"):/usr/lib/lv2" measure rveq-before "https://brimvane.com/plugins/rv-eq" "$state"
-    fi
-    if lv2info "http://gareus.org/oss/lv2/fil4#stereo" >/dev/null 2>&1; then
-        measure fil4 "http://gareus.org/oss/lv2/fil4#stereo" "$state"
-    fi
-    if lv2info "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo" >/dev/null 2>&1; then
-        measure lsp-para-eq-x16 "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo" "$state"
-    fi
+declare -A least
+order=()
+
+for ((round = 1; round <= rounds; ++round)); do
+    for state in idle busy; do
+        measure rveq "https://brimvane.com/plugins/rv-eq" "$state"
+        if [ -n "$before" ]; then
+            LV2_PATH="$(realpath "$before"):/usr/lib/lv2" measure rveq-before "https://brimvane.com/plugins/rv-eq" "$state"
+        fi
+        if lv2info "http://gareus.org/oss/lv2/fil4#stereo" >/dev/null 2>&1; then
+            measure fil4 "http://gareus.org/oss/lv2/fil4#stereo" "$state"
+        fi
+        if lv2info "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo" >/dev/null 2>&1; then
+            measure lsp-para-eq-x16 "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo" "$state"
+        fi
+    done
 done
+
+if [ "$rounds" -gt 1 ]; then
+    echo "least of $rounds rounds:"
+    for entry in "${order[@]}"; do
+        printf '%-34s %-5s %5.1f %% of one core\n' "${entry%/*}" "${entry#*/}" "${least[${entry%/*} ${entry#*/}]}"
+    done
+fi

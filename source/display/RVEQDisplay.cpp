@@ -340,7 +340,8 @@ juce::Rectangle<int> RVEQDisplay::areaOfMovedTrace (const SpectrumPoints& before
     const auto plot = DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight());
     auto texts = juce::Array<juce::Rectangle<int>>();
     for (const auto hz : DisplayGeometry::labelledFrequencies)
-        texts.add (DisplayGeometry::frequencyLabelArea (xForFrequency ((float) hz), plot).getSmallestIntegerContainer());
+        texts.add (
+            DisplayGeometry::frequencyLabelArea (xForFrequency ((float) hz), plot).getSmallestIntegerContainer());
     for (const auto decibels : DisplayGeometry::gridGains)
         texts.add (DisplayGeometry::gainLabelArea (yForGain ((float) decibels), plot).getSmallestIntegerContainer());
     for (int band = 0; band < ParameterIds::numBands; ++band)
@@ -418,14 +419,33 @@ void RVEQDisplay::measureSpectrum()
 
     // The 2048 most recent samples, oldest first.
     const auto start = processor.getAnalyserWritePos();
+    auto silent = true;
     for (int i = 0; i < size; ++i)
+    {
         fftData[(size_t) i] = processor.getAnalyserSample ((int) ((start + i) % size));
+        silent = silent && fftData[(size_t) i] == 0.0f;
+    }
+
+    const auto sampleRate = (float) DisplayGeometry::displaySampleRate (processor.getPreparedSampleRate());
+
+    // Silence measures the same at every tick: a host playing silence would otherwise pay for a
+    // transform at every tick of a window at rest. Worked out by the same steps, once per rate.
+    if (silent)
+    {
+        if (silenceLevels.sampleRate != sampleRate)
+        {
+            std::fill (fftData.begin(), fftData.end(), 0.0f); // the transform's magnitudes of silence
+            silenceLevels = { Analyser::smoothAcrossPoints (Analyser::pointLevels (fftData.data(), sampleRate)),
+                              sampleRate };
+        }
+
+        Analyser::follow (spectrumDb, silenceLevels.levels);
+        return;
+    }
 
     std::fill (fftData.begin() + size, fftData.end(), 0.0f);
     window.multiplyWithWindowingTable (fftData.data(), (size_t) size);
     fft.performFrequencyOnlyForwardTransform (fftData.data());
-
-    const auto sampleRate = (float) DisplayGeometry::displaySampleRate (processor.getPreparedSampleRate());
     Analyser::follow (spectrumDb, Analyser::smoothAcrossPoints (Analyser::pointLevels (fftData.data(), sampleRate)));
 }
 
@@ -593,8 +613,8 @@ void RVEQDisplay::drawGrid (juce::Graphics& g) const
 
     for (const auto hz : DisplayGeometry::labelledFrequencies)
         g.drawText (DisplayGeometry::frequencyLabel (hz),
-                    DisplayGeometry::frequencyLabelArea (xForFrequency ((float) hz), plot), juce::Justification::centred,
-                    true);
+                    DisplayGeometry::frequencyLabelArea (xForFrequency ((float) hz), plot),
+                    juce::Justification::centred, true);
 
     if (right > left)
         for (const auto decibels : DisplayGeometry::gridGains)
@@ -618,7 +638,8 @@ RVEQDisplay::SpectrumPoints RVEQDisplay::spectrumPoints() const
     return pointsOf (drawnLevels());
 }
 
-RVEQDisplay::SpectrumPoints RVEQDisplay::pointsOf (const std::array<float, DisplayGeometry::analyserPoints>& levels) const
+RVEQDisplay::SpectrumPoints
+RVEQDisplay::pointsOf (const std::array<float, DisplayGeometry::analyserPoints>& levels) const
 {
     const auto plot = DisplayGeometry::plotArea ((float) getWidth(), (float) getHeight());
     const auto top = plot.getY();
@@ -674,7 +695,6 @@ const RVEQDisplay::Response& RVEQDisplay::responseCurves()
     curveValues = std::move (values);
     return response;
 }
-
 
 juce::Path RVEQDisplay::areaUnder (const juce::Path& line) const
 {

@@ -198,6 +198,15 @@ private:
     std::array<float, 2 * DisplayGeometry::fftSize> fftData {};
     Analyser::Levels spectrumDb {};
 
+    // What silence measures at the rate it was worked out for.
+    struct SilenceLevels
+    {
+        Analyser::Levels levels {};
+        float sampleRate = 0.0f;
+    };
+
+    SilenceLevels silenceLevels;
+
     /** What to repaint when the trace's points moved from `before` to `after`: the pieces of
         trace that moved, old and new, with the glow's reach, grown over the texts it would cut. */
     juce::Rectangle<int> areaOfMovedTrace (const SpectrumPoints& before, const SpectrumPoints& after) const;
